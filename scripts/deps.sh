@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs everything the build, the program and the tests need on Debian 12,
+# from Debian's packages and the npm registry. Safe to run again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  build-essential cmake pkg-config git ca-certificates
+  libgtk-4-dev libwebkitgtk-6.0-dev
+  libcurl4-openssl-dev libsodium-dev libarchive-dev libbrotli-dev brotli nlohmann-json3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  minisign openssl zip unzip
+  xvfb xauth xdotool imagemagick dbus dbus-x11 libglib2.0-bin xdg-utils desktop-file-utils
+  iproute2 util-linux strace procps
+  nodejs npm chromium
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+# nodejs/npm may come from elsewhere than Debian's packages; accept them if present.
+if command -v node >/dev/null && command -v npm >/dev/null; then
+  tmp=(); for p in "${missing[@]}"; do [[ $p == nodejs || $p == npm ]] || tmp+=("$p"); done
+  missing=("${tmp[@]+"${tmp[@]}"}")
+fi
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+if [[ -f package.json ]]; then
+  if [[ ! -d node_modules ]] || [[ package-lock.json -nt node_modules ]]; then
+    npm ci --no-audit --no-fund --loglevel=error
+  fi
+fi

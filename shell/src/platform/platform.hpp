@@ -1,0 +1,164 @@
+// What the core needs from an operating system and its webview. A backend
+// (GTK 4 + WebKitGTK here, WebView2 on Windows) implements this and nothing in
+// the core includes a toolkit header. Everything here is called on the main
+// (event-loop) thread unless a comment says otherwise.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "menu/menu_model.hpp"
+#include "settings/settings.hpp"
+#include "util/result.hpp"
+
+namespace brivane::platform {
+
+// The two notifications of one top-level page load.
+enum class LoadStage {
+    Started,   // the page began loading its content (navigation committed)
+    Finished,  // the navigation completed
+};
+
+struct Response {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;  // in order
+    std::string body;
+};
+
+// Serves the local application origin. Called on a worker thread with the
+// full request address.
+using LocalHandler = std::function<Response(const std::string& url)>;
+
+// One-shot reply to the document that made an IPC call. May be called from any
+// thread. Once the calling document has been replaced (reload, navigation) the
+// reply is dropped. Only the first of resolve/reject counts.
+class Reply {
+public:
+    virtual ~Reply() = default;
+    virtual void resolve(std::string json) = 0;
+    virtual void reject(std::string json) = 0;
+};
+
+struct IpcMessage {
+    std::string payload;       // the JSON text the page's IPC script posted
+    std::string document_url;  // the sending document's address, as the engine reports it
+    std::string window_label;
+    std::string webview_label;
+    std::shared_ptr<Reply> reply;
+};
+
+struct Position { double x = 0, y = 0; };
+struct Size { double width = 0, height = 0; };
+
+struct Monitor {
+    std::string name;
+    Position position;  // physical pixels
+    Size size;          // physical pixels
+    double scale_factor = 1.0;
+};
+
+class Window {
+public:
+    virtual ~Window() = default;
+    virtual const std::string& label() const = 0;
+
+    // Read-only queries. Values the platform cannot know are nullopt.
+    virtual std::string title() const = 0;
+    virtual std::string theme() const = 0;  // "light" or "dark"
+    virtual std::optional<Position> inner_position() const = 0;
+    virtual std::optional<Position> outer_position() const = 0;
+    virtual Size inner_size() const = 0;
+    virtual Size outer_size() const = 0;
+    virtual double scale_factor() const = 0;
+    virtual std::optional<Monitor> current_monitor() const = 0;
+    virtual std::optional<Monitor> primary_monitor() const = 0;
+    virtual std::vector<Monitor> available_monitors() const = 0;
+    virtual std::optional<Monitor> monitor_from_point(Position) const = 0;
+    virtual std::optional<Position> cursor_position() const = 0;
+    virtual bool is_focused() const = 0;
+    virtual bool is_maximized() const = 0;
+    virtual bool is_minimized() const = 0;
+    virtual bool is_fullscreen() const = 0;
+    virtual bool is_visible() const = 0;
+    virtual bool is_decorated() const = 0;
+    virtual bool is_enabled() const = 0;
+    virtual bool is_resizable() const = 0;
+    virtual bool is_maximizable() const = 0;
+    virtual bool is_minimizable() const = 0;
+    virtual bool is_closable() const = 0;
+    virtual bool is_always_on_top() const = 0;
+
+    // Actions.
+    virtual void toggle_maximize() = 0;
+    virtual Result<void> start_dragging() = 0;
+    virtual void close() = 0;
+};
+
+class WebView {
+public:
+    virtual ~WebView() = default;
+    virtual const std::string& label() const = 0;
+    virtual Window& window() = 0;
+    virtual std::string url() const = 0;
+    // Queues `script` for the current page and returns at once; the result is
+    // never reported. Callable from any thread. Fails only when the request
+    // cannot be queued (the webview or the event loop is gone).
+    virtual Result<void> evaluate(std::string script) = 0;
+};
+
+struct Hooks {
+    std::function<void(WebView&, const std::string& url, LoadStage)> on_page_load;
+    std::function<void(IpcMessage)> on_ipc_message;
+    std::function<void(const std::string& item_id)> on_menu_event;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // The local application origin, scheme and host without a trailing
+    // solidus ("brivane://localhost" here).
+    virtual std::string local_origin() const = 0;
+    virtual void set_local_handler(LocalHandler handler) = 0;
+
+    // Scripts run at document start in the main frame of every top-level
+    // document of every webview created afterwards, in the order added.
+    virtual void add_document_start_script(std::string script) = 0;
+    virtual void set_hooks(Hooks hooks) = 0;
+
+    // Runs the event loop on the calling (main) thread; `on_ready` runs once
+    // the loop is ready. An error from it ends the loop and start-up fails.
+    // Returns the process exit code.
+    virtual int run(std::function<Result<void>()> on_ready) = 0;
+    // Posts work to the event loop. Callable from any thread.
+    virtual bool post(std::function<void()> work) = 0;
+    virtual void quit() = 0;
+
+    virtual Result<WebView*> create_window(const WindowSettings& window) = 0;
+    virtual WebView* webview(const std::string& window_label) = 0;
+    virtual std::vector<Window*> windows() = 0;
+    virtual Result<void> set_application_menu(const menu::MenuBar& bar) = 0;
+
+    // Hands an address to the system's default handler for its scheme.
+    virtual Result<void> open_with_system(const std::string& url) = 0;
+};
+
+// The process around the program: its own executable and arguments, starting
+// other programs, and ending. Kept apart from Backend so the updater can use
+// it from worker threads.
+class Process {
+public:
+    virtual ~Process() = default;
+    virtual Result<std::string> current_executable() const = 0;
+    virtual std::vector<std::string> arguments() const = 0;  // all but the program name
+    // Starts `program` with `args` without waiting for it. Thread-safe.
+    virtual Result<void> spawn_detached(const std::string& program,
+                                        const std::vector<std::string>& args) = 0;
+    [[noreturn]] virtual void exit(int code) = 0;
+};
+
+}  // namespace brivane::platform

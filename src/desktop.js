@@ -1,0 +1,4 @@
+(function () {
+  'use strict';
+  // The desktop bridge goes here.
+})();
