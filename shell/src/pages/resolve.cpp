@@ -141,7 +141,7 @@ std::string to_key(std::string_view candidate) {
         }
         start = end + 1;
     }
-    if (key.empty()) key = "/";
+    if (key.empty()) key.push_back('/');
     return key;
 }
 
