@@ -54,6 +54,26 @@ Item separator() {
 
 std::span<const Item> own_items() { return items(); }
 
+std::string_view predefined_id(Predefined entry) {
+    switch (entry) {
+        case Predefined::About: return "about";
+        case Predefined::Services: return "services";
+        case Predefined::Hide: return "hide";
+        case Predefined::HideOthers: return "hide-others";
+        case Predefined::Quit: return "quit";
+        case Predefined::CloseWindow: return "close-window";
+        case Predefined::Minimize: return "minimize";
+        case Predefined::Undo: return "undo";
+        case Predefined::Redo: return "redo";
+        case Predefined::Cut: return "cut";
+        case Predefined::Copy: return "copy";
+        case Predefined::Paste: return "paste";
+        case Predefined::SelectAll: return "select-all";
+        case Predefined::FullScreen: return "full-screen";
+    }
+    return "";
+}
+
 MenuBar application_menu() {
     using P = Predefined;
     MenuBar bar;

@@ -14,6 +14,10 @@ namespace brivane::menu {
 // status last). Each identifier is also the action the page receives.
 std::span<const Item> own_items();
 
+// The identifier a predefined entry's menu event carries ("copy",
+// "close-window", ...). None of them is an own action.
+std::string_view predefined_id(Predefined entry);
+
 // The menu bar of the main window, in display order.
 MenuBar application_menu();
 

@@ -16,12 +16,7 @@ std::string describe(const Item& item) {
         case Item::Kind::Command: return item.id;
         case Item::Kind::Predefined: break;
     }
-    static const char* const kNames[] = {
-        "[about]", "[services]", "[hide]", "[hide-others]", "[quit]", "[close-window]",
-        "[minimize]", "[undo]", "[redo]", "[cut]", "[copy]", "[paste]", "[select-all]",
-        "[full-screen]",
-    };
-    return kNames[static_cast<int>(item.predefined)];
+    return "[" + std::string(predefined_id(item.predefined)) + "]";
 }
 
 TEST(MenuModel, OwnItemsInCreationOrderWithLabelsAndAccelerators) {
@@ -96,6 +91,12 @@ TEST(MenuDispatch, NothingForPredefinedEntriesOrUnknownIdentifiers) {
         "new-cha", "new-chat\n", "zoom", "STATUS",
     };
     for (const char* id : ids) EXPECT_FALSE(dispatch_script(id).has_value()) << '"' << id << '"';
+    for (const auto& submenu : application_menu().submenus) {
+        for (const Item& item : submenu.items) {
+            if (item.kind != Item::Kind::Predefined) continue;
+            EXPECT_FALSE(dispatch_script(predefined_id(item.predefined)).has_value());
+        }
+    }
     EXPECT_FALSE(dispatch_script(std::string("new-chat\0", 9)).has_value());
 }
 
