@@ -9,7 +9,7 @@
 #include "menu/accelerator.hpp"
 #include "menu/menu.hpp"
 
-namespace brivane::platform::gtk {
+namespace brivane::gtk {
 namespace {
 
 using menu::Item;
@@ -246,4 +246,4 @@ Result<void> install_menu_bar(GtkApplication* app, const menu::MenuBar& bar, Men
     return {};
 }
 
-}  // namespace brivane::platform::gtk
+}  // namespace brivane::gtk

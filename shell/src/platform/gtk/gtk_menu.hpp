@@ -11,7 +11,7 @@
 #include "menu/menu_model.hpp"
 #include "util/result.hpp"
 
-namespace brivane::platform::gtk {
+namespace brivane::gtk {
 
 struct MenuHooks {
     // Every chosen entry, from the menu or its accelerator: the own item's
@@ -36,4 +36,4 @@ struct MenuHooks {
 // acts once. The menu shows each accelerator all the same.
 Result<void> install_menu_bar(GtkApplication* app, const menu::MenuBar& bar, MenuHooks hooks);
 
-}  // namespace brivane::platform::gtk
+}  // namespace brivane::gtk
