@@ -99,27 +99,33 @@ export async function startHarness() {
   // before (init scripts that run ahead of the injection script).
   async function newPage(options = {}) {
     const { replies, bridge = true, clock = false, before = [], ...contextOptions } = options;
-    const context = await browser.newContext(contextOptions);
+    // The service host resolves to loopback here (the real one is public), so
+    // the launcher's local origin needs the local-network permission to probe it.
+    const context = await browser.newContext({ permissions: ['local-network-access'], ...contextOptions });
     contexts.add(context);
     const page = await context.newPage();
+    page.setDefaultTimeout(10_000);
     if (clock) {
       await page.clock.install({ time: 1_700_000_000_000 });
       await page.clock.pauseAt(1_700_000_001_000);
     }
     for (const script of before) await page.addInitScript(script);
-    if (bridge) {
-      await page.addInitScript(stubShell, replies);
-      await page.addInitScript({ content: injection });
-      await page.addInitScript(attachInvoke);
-      // The page-load hook: the same script again when a service page starts
-      // loading its content and when its navigation has completed.
-      const rerun = () => {
-        if (isServicePage(page.url())) page.evaluate(injection).catch(() => {});
-      };
-      page.on('domcontentloaded', rerun);
-      page.on('load', rerun);
-    }
+    if (bridge) await addBridge(page, replies);
     return page;
+  }
+
+  // Gives the page the shell's scripts from its next navigation on.
+  async function addBridge(page, replies) {
+    await page.addInitScript(stubShell, replies);
+    await page.addInitScript({ content: injection });
+    await page.addInitScript(attachInvoke);
+    // The page-load hook: the same script again when a service page starts
+    // loading its content and when its navigation has completed.
+    const rerun = () => {
+      if (isServicePage(page.url())) page.evaluate(injection).catch(() => {});
+    };
+    page.on('domcontentloaded', rerun);
+    page.on('load', rerun);
   }
 
   async function close() {
@@ -130,7 +136,7 @@ export async function startHarness() {
     rmSync(dir, { recursive: true, force: true });
   }
 
-  return { browser, port, reports, injection, newPage, close };
+  return { browser, port, reports, injection, newPage, addBridge, close };
 }
 
 // Serves the packaged launcher page from the program's local origin.
