@@ -42,12 +42,14 @@ function makeCertificate(dir) {
 }
 
 // Starts the service and one browser; `close` stops both and removes their files.
-// The site's own pages come first; the style fixtures fill in what the site lacks.
-export async function startLook() {
+// The pages come from the style fixtures unless `root` names another folder;
+// /assets is always the stand-in site's, so fixtures share its style sheets.
+export async function startLook({ root = fixturesDir } = {}) {
   const work = mkdtempSync(join(tmpdir(), 'brivane-look-'));
   const { cert, key } = makeCertificate(work);
   const { server, port } = await startServer({
-    port: 0, host: '127.0.0.1', root: fixturesDir, mounts: [], cert, key,
+    port: 0, host: '127.0.0.1', root, cert, key,
+    mounts: [{ prefix: '/assets', dir: join(siteDir, 'assets') }], redirects: [], record: null,
   });
   const context = await chromium.launchPersistentContext(join(work, 'profile'), {
     executablePath: '/usr/bin/chromium',

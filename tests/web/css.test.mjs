@@ -28,7 +28,7 @@ async function resetChat({ width = 1220, height = 820, platform = 'linux' } = {}
     document.documentElement.setAttribute('data-theme', 'light');
     document.getElementById('app').classList.remove('collapsed');
     document.getElementById('sidebar').classList.remove('peek');
-    document.querySelectorAll('.modal.open').forEach((m) => m.classList.remove('open'));
+    document.querySelectorAll('.modal').forEach((m) => { m.hidden = true; });
   });
   await markDesktop(chat, { platform });
 }
@@ -97,7 +97,7 @@ test('tokens: the light set, and the dark set as soon as data-theme turns dark',
   assert.equal(light.prompt, 'rgb(27, 28, 25)');
   assert.equal(dark.prompt, light.prompt);
   await chat.evaluate(() => {
-    document.getElementById('desktopNetworkBanner').remove();
+    document.getElementById('desktopNetworkBanner').classList.remove('show');
     document.getElementById('brivane-update-toast').remove();
   });
 });
@@ -158,7 +158,9 @@ test('application frame: grid, sidebar, top bar and conversation values', async 
 
 test('offline banner: hidden until shown, then centred at the top above the page', async () => {
   await resetChat();
+  // The bridge's banner while online (or one like it where the bridge has none).
   await chat.evaluate(() => {
+    if (document.getElementById('desktopNetworkBanner')) return;
     const banner = document.createElement('div');
     banner.id = 'desktopNetworkBanner';
     banner.textContent = "You're offline. Brivane will reconnect when your connection returns.";
@@ -174,7 +176,10 @@ test('offline banner: hidden until shown, then centred at the top above the page
   assert.equal(box.top, 12);
   assert.ok(Math.abs((box.left + box.right) / 2 - 610) <= 0.5, `centred: ${box.left}..${box.right}`);
   assert.ok(box.width <= 520);
-  await chat.evaluate(() => document.getElementById('desktopNetworkBanner').remove());
+  await chat.evaluate(() => {
+    document.getElementById('desktopNetworkBanner').classList.remove('show');
+    document.documentElement.classList.remove('brivane-offline');
+  });
 });
 
 test('update prompt: bottom right, above everything, buttons at the end', async () => {
@@ -232,7 +237,7 @@ test('collapsed sidebar: the desktop layout from 861 px, the site\'s own below',
 
 test('settings: tab order and groups', async () => {
   await resetChat();
-  await chat.evaluate(() => document.getElementById('settingsModal').classList.add('open'));
+  await chat.evaluate(() => document.getElementById('settingsModal').hidden = false);
   const tabs = await chat.evaluate(() => [...document.querySelectorAll('#setNav .st')]
     .map((t) => ({ p: t.dataset.p, top: t.getBoundingClientRect().top, bottom: t.getBoundingClientRect().bottom }))
     .sort((a, b) => a.top - b.top));
@@ -259,7 +264,7 @@ test('settings: panel size in a large and in small windows', async () => {
   ];
   for (const [width, height, panelWidth, panelHeight] of cases) {
     await resetChat({ width, height });
-    await chat.evaluate(() => document.getElementById('settingsModal').classList.add('open'));
+    await chat.evaluate(() => document.getElementById('settingsModal').hidden = false);
     await settle(chat);
     const panel = await rect(chat, '#settingsModal > .settings');
     assert.deepEqual(
@@ -273,8 +278,8 @@ test('settings: nested destructive confirmations show above the settings', async
   for (const id of ['cancelSubModal', 'pwConfirmModal']) {
     await resetChat();
     await chat.evaluate((id) => {
-      document.getElementById('settingsModal').classList.add('open');
-      document.getElementById(id).classList.add('open');
+      document.getElementById('settingsModal').hidden = false;
+      document.getElementById(id).hidden = false;
     }, id);
     const dialog = await rect(chat, `#${id} .dlg`);
     const onTop = await chat.evaluate(({ id, x, y }) => document.elementFromPoint(x, y).closest(`#${id}`) !== null,
@@ -307,7 +312,7 @@ test('without the marker the sheet changes nothing but the update prompt', async
   await resetChat();
   await showOfflineBanner(chat);
   await showUpdatePrompt(chat);
-  await chat.evaluate(() => document.getElementById('settingsModal').classList.add('open'));
+  await chat.evaluate(() => document.getElementById('settingsModal').hidden = false);
 
   // Every property the sheet declares, computed for every element and its
   // ::before and ::after, with the sheet switched off and on.
@@ -353,7 +358,7 @@ test('without the marker the sheet changes nothing but the update prompt', async
     assert.ok(marked.includes(name), name);
   }
   await chat.evaluate(() => {
-    document.getElementById('desktopNetworkBanner').remove();
+    document.getElementById('desktopNetworkBanner').classList.remove('show');
     document.getElementById('brivane-update-toast').remove();
   });
 });

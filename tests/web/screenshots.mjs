@@ -1,47 +1,52 @@
-// Renders the stand-in service's pages with the shell's injection script and
-// writes screenshots of the desktop look into <build dir>/screenshots.
+// Renders the stand-in service's pages (the ones the demo and the whole-program
+// tests show) with the shell's injection script and writes screenshots of the
+// desktop look into <build dir>/screenshots.
 //
-//   BRIVANE_BUILD_DIR=build/release node tests/web/screenshots.mjs
+//   BRIVANE_BUILD_DIR=build/release node tests/web/screenshots.mjs [name ...]
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { startLook, markDesktop, showOfflineBanner, showUpdatePrompt, buildDir, settle } from './css-harness.mjs';
+import {
+  startLook, markDesktop, showOfflineBanner, showUpdatePrompt, buildDir, settle, siteDir,
+} from './css-harness.mjs';
 
 const out = join(buildDir(), 'screenshots');
 mkdirSync(out, { recursive: true });
 
-const dropCookieChoice = (page) => page.evaluate(() => document.getElementById('cookieDialog')?.remove());
-const openDialog = (id) => (page) => page.evaluate((id) => document.getElementById(id).classList.add('open'), id);
-const collapse = (page) => page.evaluate(() => document.querySelector('.app').classList.add('collapsed'));
+const openSettings = (tab) => async (page) => {
+  await page.evaluate(() => { document.getElementById('settingsModal').hidden = false; });
+  await page.click(`#setNav .st[data-p="${tab}"]`);
+};
+const collapse = (page) => page.evaluate(() => document.getElementById('app').classList.add('collapsed'));
+const nothing = async () => {};
 
-// name, path, options, preparation
+// name, path, options (window size, theme, platform), preparation
 const shots = [
-  ['chat-light', '/chat', {}, async () => {}],
-  ['chat-dark', '/chat', { theme: 'dark' }, dropCookieChoice],
-  ['chat-empty', '/chat?new=1', {}, dropCookieChoice],
-  ['settings', '/chat', {}, async (p) => { await dropCookieChoice(p); await openDialog('settingsModal')(p); }],
-  ['settings-dark', '/chat', { theme: 'dark' }, async (p) => { await dropCookieChoice(p); await openDialog('settingsModal')(p); }],
-  ['settings-small', '/chat', { width: 900, height: 600 }, async (p) => { await dropCookieChoice(p); await openDialog('settingsModal')(p); }],
+  ['chat-light', '/chat', {}, nothing],
+  ['chat-dark', '/chat', { theme: 'dark' }, nothing],
+  ['chat-empty', '/chat', {}, (p) => p.click('#newChat')],
+  ['settings', '/chat', {}, openSettings('general')],
+  ['settings-dark', '/chat', { theme: 'dark' }, openSettings('general')],
+  ['settings-small', '/chat', { width: 900, height: 600 }, openSettings('general')],
   ['settings-confirm', '/chat', {}, async (p) => {
-    await dropCookieChoice(p);
-    await openDialog('settingsModal')(p);
-    await p.click('#setNav .st[data-p="subscription"]');
-    await openDialog('cancelSubModal')(p);
+    await openSettings('subscription')(p);
+    await p.click('[data-confirm="cancelSubModal"]');
   }],
-  ['signin', '/login', {}, async () => {}],
-  ['signin-dark', '/login', { theme: 'dark' }, async () => {}],
-  ['offline-banner', '/chat', {}, async (p) => { await dropCookieChoice(p); await showOfflineBanner(p); }],
-  ['update-prompt', '/chat', {}, async (p) => { await dropCookieChoice(p); await showUpdatePrompt(p, '1.2.0'); }],
-  ['update-prompt-dark', '/chat', { theme: 'dark' }, async (p) => { await dropCookieChoice(p); await showUpdatePrompt(p, '1.2.0'); }],
-  ['chat-macos', '/chat', { platform: 'macos' }, dropCookieChoice],
-  ['chat-macos-collapsed', '/chat', { platform: 'macos' }, async (p) => { await dropCookieChoice(p); await collapse(p); }],
-  ['chat-860', '/chat', { width: 860 }, dropCookieChoice],
+  ['signin', '/login', {}, nothing],
+  ['signin-dark', '/login', { theme: 'dark' }, nothing],
+  ['offline-banner', '/chat', {}, showOfflineBanner],
+  ['update-prompt', '/chat', {}, (p) => showUpdatePrompt(p, '1.2.0')],
+  ['update-prompt-dark', '/chat', { theme: 'dark' }, (p) => showUpdatePrompt(p, '1.2.0')],
+  ['chat-macos', '/chat', { platform: 'macos' }, nothing],
+  ['chat-macos-collapsed', '/chat', { platform: 'macos' }, collapse],
+  ['chat-860', '/chat', { width: 860 }, collapse],
 ];
 
-const look = await startLook();
+const look = await startLook({ root: siteDir });
 try {
+  const wanted = process.argv.slice(2);
   for (const [name, path, options, prepare] of shots) {
+    if (wanted.length && !wanted.includes(name)) continue;
     const page = await look.open(path, options);
-    await markDesktop(page, options);
     await prepare(page);
     await settle(page);
     await page.screenshot({ path: join(out, `${name}.png`) });
