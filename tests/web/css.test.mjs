@@ -201,6 +201,23 @@ test('update prompt: bottom right, above everything, buttons at the end', async 
   await chat.evaluate(() => document.getElementById('brivane-update-toast').remove());
 });
 
+test('site buttons: hover tints the plain ones, filled ones keep their colour', async () => {
+  await resetChat();
+  const plain = '.ck-dialog .ubtn:not(.p)';
+  const primary = '.ck-dialog .ubtn.p';
+  const [plainAtRest, primaryAtRest] = await computed(chat, [[plain, 'background-color'], [primary, 'background-color']]);
+  await chat.hover(plain);
+  await settle(chat);
+  const [plainHovered] = await computed(chat, [[plain, 'background-color']]);
+  await chat.hover(primary);
+  await settle(chat);
+  const [primaryHovered] = await computed(chat, [[primary, 'background-color']]);
+  await chat.mouse.move(600, 400);
+  assert.equal(plainAtRest, 'rgb(255, 255, 255)');
+  assert.notEqual(plainHovered, plainAtRest);
+  assert.deepEqual([primaryAtRest, primaryHovered], ['rgb(180, 134, 44)', 'rgb(180, 134, 44)']);
+});
+
 test('platform offsets apply on macOS only', async () => {
   const cases = [
     ['macos', { sidebar: '38px', topbar: '86px', peek: '38px' }],
