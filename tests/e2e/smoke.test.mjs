@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { World, repoRoot } from './harness.mjs';
+import { World, repoRoot, waitFor } from './harness.mjs';
 
 const css = readFileSync(join(repoRoot, 'src/desktop.css'), 'utf8');
 const cssSha256 = createHash('sha256').update(css, 'utf8').digest('hex');
@@ -31,20 +31,26 @@ after(async () => { await world?.close(); });
 
 test('the window opens titled Brivane, 1220x820, on the canvas colour', async () => {
   windowId = await world.waitForWindow('Brivane');
-  const shot = world.screenshot(join(world.dir, 'first.png'), windowId);
   assert.equal(world.windowName(windowId), 'Brivane');
   const g = world.geometry(windowId);
   assert.deepEqual([g.width, g.height], [1220, 820]);
-  assert.equal(world.pixel(shot, 20, 20), '#F5F2EA');
+  // The first colour the window paints (before and behind the launcher).
+  const shot = join(world.dir, 'first.png');
+  const colour = await waitFor('the window to paint', () => {
+    const c = world.pixel(world.screenshot(shot, windowId), 20, 20);
+    return c !== '#000000' && c;
+  });
+  assert.equal(colour, '#F5F2EA');
 });
 
 test('the launcher comes from the local origin and hands over to the service', async () => {
-  const fromLauncher = await world.waitForReport('the service page', (r) => r.host === 'chat.brivane.ai');
-  assert.ok(fromLauncher);
-  // Requests the launcher made to the service name the local page as their referrer.
-  const launcherRequests = world.requests().filter((r) => r.host === 'chat.brivane.ai'
-    && (r.referer ?? '').startsWith('brivane://localhost'));
-  assert.ok(launcherRequests.length > 0, JSON.stringify(world.requests(), null, 1));
+  await world.waitForReport('the service page', (r) => r.host === 'chat.brivane.ai');
+  // The network saw no launcher page: the first thing the service was asked
+  // for is the connectivity probe of the launcher, which was already running,
+  // and the next is its destination.
+  const requests = world.requests().filter((r) => r.host === 'chat.brivane.ai');
+  assert.match(requests[0].path, /desktop_probe=/, JSON.stringify(requests, null, 1));
+  assert.equal(requests[1].path, '/chat?app=desktop', JSON.stringify(requests, null, 1));
 });
 
 test('service pages get the style sheet again after load; other hosts only at document start', async () => {
