@@ -68,6 +68,9 @@ test('service pages get the style sheet again after load; other hosts only at do
   assert.equal(service.body.cssLength, css.length);
   assert.equal(other.body.cssType, 'string');
   assert.notEqual(other.body.cssSha256, cssSha256, 'the page-load hook ran on a host that is not the service');
+  // The bridge marks the service's pages only.
+  assert.equal(service.body.desktopMarker, true);
+  assert.equal(other.body.desktopMarker, false);
 });
 
 test('Ctrl with plus, minus, zero and the wheel does not zoom the webview', async () => {
@@ -78,7 +81,9 @@ test('Ctrl with plus, minus, zero and the wheel does not zoom the webview', asyn
   world.wheel(windowId, 4, ['ctrl']);
   world.wheel(windowId, 4, ['ctrl']);
   world.wheel(windowId, 5, ['ctrl']);
-  const seen = await world.waitForReport('the page to see the keys and the wheel', () => {
+  // The webview's own zoom shrinks the CSS viewport (innerWidth), so each
+  // report taken after a key or a wheel turn shows whether it zoomed.
+  const seen = await waitFor('the page to see the keys and the wheel', () => {
     const events = world.reports().filter((r) => r.host === 'other.test' && ['key', 'wheel'].includes(r.body.event));
     return events.filter((r) => r.body.event === 'wheel').length >= 3 && events.length >= 3 + keys.length ? events : null;
   });

@@ -4,6 +4,13 @@
 
 #include "main_loop.hpp"
 
+// The native menu is its own unit; until it is part of the tree the window
+// runs without a menu bar.
+#if __has_include("gtk_menu.hpp")
+#include "gtk_menu.hpp"
+#define BRIVANE_HAS_GTK_MENU 1
+#endif
+
 namespace brivane::gtk {
 namespace {
 
@@ -220,10 +227,24 @@ Result<void> GtkBackend::set_application_menu(const menu::MenuBar& bar) {
     return install_menu_bar(bar);
 }
 
-Result<void> GtkBackend::install_menu_bar(const menu::MenuBar&) {
-    // The native menu (gtk_menu) is built here once it exists; until then
-    // the window runs without a menu bar.
+Result<void> GtkBackend::install_menu_bar(const menu::MenuBar& bar) {
+#ifdef BRIVANE_HAS_GTK_MENU
+    platform::gtk::MenuHooks hooks;
+    hooks.on_event = [this](const std::string& item_id) {
+        if (hooks_.on_menu_event) hooks_.on_menu_event(item_id);
+    };
+    hooks.webview_of = [this](GtkWindow* window) -> WebKitWebView* {
+        for (auto& [label, record] : windows_) {
+            if (record.window->gtk_window() == window) return record.view->web_view();
+        }
+        return nullptr;
+    };
+    hooks.quit = [this] { quit(); };
+    return platform::gtk::install_menu_bar(app_, bar, std::move(hooks));
+#else
+    (void)bar;
     return {};
+#endif
 }
 
 Result<void> GtkBackend::open_with_system(const std::string& url) {
