@@ -60,7 +60,10 @@ async function measure(world, kind) {
   world.requestClose(windowId);
   await Promise.race([child.exited, sleep(5000)]);
   if (child.exitCode === null) { child.kill('SIGKILL'); await child.exited; }
-  return { ms: probe.time - start, pssMiB: pss / 1024 };
+  // The bare window also says when its page finished loading, which shows
+  // how close the probe signal sits to the load.
+  const loaded = child.stdoutText.match(/load-finished (\d+)/);
+  return { ms: probe.time - start, loadedMs: loaded ? Number(loaded[1]) - start : null, pssMiB: pss / 1024 };
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -76,7 +79,8 @@ try {
     for (const kind of order) {
       const r = await measure(world, kind);
       results[kind].push(r);
-      console.log(`run ${i + 1} ${kind.padEnd(7)} probe at ${String(r.ms).padStart(5)} ms   PSS ${r.pssMiB.toFixed(1)} MiB`);
+      const loaded = r.loadedMs === null ? '' : `   (load finished at ${r.loadedMs} ms)`;
+      console.log(`run ${i + 1} ${kind.padEnd(7)} probe at ${String(r.ms).padStart(5)} ms   PSS ${r.pssMiB.toFixed(1)} MiB${loaded}`);
     }
   }
   const t = { program: median(results.program.map((r) => r.ms)), bare: median(results.bare.map((r) => r.ms)) };

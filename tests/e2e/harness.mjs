@@ -130,6 +130,9 @@ export class World {
     child.stderrText = '';
     child.stdout.on('data', (c) => { child.stdoutText += c; });
     child.stderr.on('data', (c) => { child.stderrText += c; });
+    // Kept beside the run's other records for a look after a failure.
+    const n = this.processes.length;
+    child.once('close', () => writeFileSync(join(this.dir, `program-${n}.stderr`), child.stderrText));
     this.processes.push(child);
     return child;
   }
@@ -228,9 +231,4 @@ function closeRequestTool() {
     }
   }
   return closeTool;
-}
-
-export function writeText(file, text) {
-  writeFileSync(file, text);
-  return file;
 }
