@@ -125,7 +125,9 @@ export class World {
 
   // Starts the program (or `command`); resolves once it has been spawned.
   startProgram({ command = programPath, args = [], env = {} } = {}) {
-    const child = track(spawn(command, args, { env: this.env(env), stdio: ['ignore', 'pipe', 'pipe'] }));
+    const fullEnv = this.env(env);
+    for (const dir of [fullEnv.XDG_DATA_HOME, fullEnv.XDG_CACHE_HOME]) mkdirSync(dir, { recursive: true });
+    const child = track(spawn(command, args, { env: fullEnv, stdio: ['ignore', 'pipe', 'pipe'] }));
     child.stdoutText = '';
     child.stderrText = '';
     child.stdout.on('data', (c) => { child.stdoutText += c; });
