@@ -2,14 +2,8 @@
 
 #include <cstdio>
 
-#include "main_loop.hpp"
-
-// The native menu is its own unit; until it is part of the tree the window
-// runs without a menu bar.
-#if __has_include("gtk_menu.hpp")
 #include "gtk_menu.hpp"
-#define BRIVANE_HAS_GTK_MENU 1
-#endif
+#include "main_loop.hpp"
 
 namespace brivane::gtk {
 namespace {
@@ -224,12 +218,9 @@ WebKitWebView* GtkBackend::web_view(const std::string& label) const {
 
 Result<void> GtkBackend::set_application_menu(const menu::MenuBar& bar) {
     if (bar.submenus.empty()) return {};
-    return install_menu_bar(bar);
-}
-
-Result<void> GtkBackend::install_menu_bar(const menu::MenuBar& bar) {
-#ifdef BRIVANE_HAS_GTK_MENU
-    platform::gtk::MenuHooks hooks;
+    // The menu itself is gtk_menu's; the backend supplies where its choices
+    // go, which webview its editing entries act on, and how Quit ends the loop.
+    MenuHooks hooks;
     hooks.on_event = [this](const std::string& item_id) {
         if (hooks_.on_menu_event) hooks_.on_menu_event(item_id);
     };
@@ -240,11 +231,7 @@ Result<void> GtkBackend::install_menu_bar(const menu::MenuBar& bar) {
         return nullptr;
     };
     hooks.quit = [this] { quit(); };
-    return platform::gtk::install_menu_bar(app_, bar, std::move(hooks));
-#else
-    (void)bar;
-    return {};
-#endif
+    return install_menu_bar(app_, bar, std::move(hooks));
 }
 
 Result<void> GtkBackend::open_with_system(const std::string& url) {
