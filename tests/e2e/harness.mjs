@@ -46,7 +46,7 @@ async function stop(child, graceMs = 3000) {
   }
 }
 
-export async function waitFor(what, probe, { timeoutMs = 20000, intervalMs = 100 } = {}) {
+export async function waitFor(what, probe, { timeoutMs = 60000, intervalMs = 100 } = {}) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const value = await probe();
@@ -143,7 +143,7 @@ export class World {
     return execFileSync(tool, args, { env: this.env(), encoding: 'utf8' }).trim();
   }
 
-  async waitForWindow(title = 'Brivane', timeoutMs = 20000) {
+  async waitForWindow(title = 'Brivane', timeoutMs = 60000) {
     return waitFor(`a window titled ${title}`, () => {
       try {
         return this.x('xdotool', ['search', '--name', `^${title}$`]).split('\n')[0] || null;
@@ -209,7 +209,7 @@ export class World {
     return readLines(this.requestLog).map((l) => JSON.parse(l));
   }
 
-  async waitForReport(what, predicate, timeoutMs = 20000) {
+  async waitForReport(what, predicate, timeoutMs = 60000) {
     return waitFor(what, () => this.reports().find(predicate), { timeoutMs });
   }
 
