@@ -193,3 +193,21 @@ test('the platform comes from the user agent', async () => {
     await page.close();
   }
 });
+
+test('the bridge leaks no globals beyond its own three and the replaced window.open', async () => {
+  const names = async (bridge) => {
+    const page = await harness.newPage({ bridge });
+    await page.goto(`${serviceOrigin}/chat`);
+    await page.waitForLoadState('load');
+    const seen = await page.evaluate(() => [Object.getOwnPropertyNames(window), typeof window.open]);
+    await page.close();
+    return seen;
+  };
+  const [plain] = await names(false);
+  const [bridged, open] = await names(true);
+  const added = bridged.filter((name) => !plain.includes(name)).sort();
+  const stub = ['__SHELL_INTERNALS__', '__shellCalls', '__shellReplies'];
+  assert.deepEqual(added.filter((name) => !stub.includes(name)),
+    ['BRIVANE_DESKTOP_VERSION', '__BRIVANE_DESKTOP_BRIDGE_LOADED__', '__BRIVANE_DESKTOP_CSS__']);
+  assert.equal(open, 'function');
+});
