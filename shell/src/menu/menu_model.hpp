@@ -6,7 +6,8 @@
 
 namespace brivane::menu {
 
-// Entries whose effect belongs to the platform's menu facility.
+// Entries whose effect belongs to the platform's menu facility. They carry no
+// text of their own: each backend gives them its platform's label and keys.
 enum class Predefined {
     About, Services, Hide, HideOthers, Quit, CloseWindow, Minimize,
     Undo, Redo, Cut, Copy, Paste, SelectAll, FullScreen,
