@@ -4,10 +4,13 @@
 //
 //   node server.mjs --port 443 --cert c.pem --key k.pem [--host 127.0.0.1]
 //                   [--root DIR] [--mount /updates=DIR ...] [--record FILE]
+//                   [--redirect /path=TARGET ...] [--log-requests FILE]
 //
 // POST /__report with a JSON body appends {time, host, path, body} as one line
 // to --record (and keeps it for GET /__reports). Prints "listening <port>" once
-// ready.
+// ready. --redirect answers a request for exactly /path (any query) with a 302
+// to TARGET. --log-requests appends {time, method, host, path, referer, origin}
+// for every request, so a test can see who asked for what and from where.
 import { createServer as createHttps } from 'node:https';
 import { createServer as createHttp } from 'node:http';
 import { readFileSync, appendFileSync, statSync, createReadStream } from 'node:fs';
@@ -17,7 +20,7 @@ import { fileURLToPath } from 'node:url';
 const here = dirname(fileURLToPath(import.meta.url));
 
 export function parseArgs(argv) {
-  const opts = { port: 0, host: '127.0.0.1', root: join(here, 'site'), mounts: [], record: null };
+  const opts = { port: 0, host: '127.0.0.1', root: join(here, 'site'), mounts: [], record: null, redirects: [], requestLog: null };
   for (let i = 0; i < argv.length; i++) {
     const key = argv[i], value = argv[i + 1];
     switch (key) {
@@ -27,6 +30,13 @@ export function parseArgs(argv) {
       case '--key': opts.key = value; i++; break;
       case '--root': opts.root = value; i++; break;
       case '--record': opts.record = value; i++; break;
+      case '--log-requests': opts.requestLog = value; i++; break;
+      case '--redirect': {
+        const eq = value.indexOf('=');
+        opts.redirects.push({ path: value.slice(0, eq), target: value.slice(eq + 1) });
+        i++;
+        break;
+      }
       case '--mount': {
         const eq = value.indexOf('=');
         opts.mounts.push({ prefix: value.slice(0, eq), dir: value.slice(eq + 1) });
@@ -66,6 +76,18 @@ export function startServer(opts) {
   const reports = [];
   const handler = (req, res) => {
     const url = new URL(req.url, `https://${req.headers.host || 'localhost'}`);
+    if (opts.requestLog) {
+      appendFileSync(opts.requestLog, JSON.stringify({
+        time: Date.now(), method: req.method, host: req.headers.host, path: req.url,
+        referer: req.headers.referer ?? null, origin: req.headers.origin ?? null,
+      }) + '\n');
+    }
+    const redirect = opts.redirects.find((r) => r.path === url.pathname);
+    if (redirect && req.method === 'GET') {
+      res.writeHead(302, { Location: redirect.target, 'Cache-Control': 'no-store' });
+      res.end();
+      return;
+    }
     if (req.method === 'POST' && url.pathname === '/__report') {
       let body = '';
       req.setEncoding('utf8');

@@ -1,0 +1,33 @@
+// The shell side of one page call, on the event-loop thread: key check,
+// local/remote classification, permission check, routing to the URL opener,
+// the window service or the command handler, and the JSON reply to the
+// calling document. Built from plain parts so it can run without a window.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "acl/permissions.hpp"
+#include "ipc/command_handler.hpp"
+#include "ipc/command_surface.hpp"
+#include "platform/platform.hpp"
+
+namespace brivane::ipc {
+
+struct SurfaceParts {
+    platform::Backend& backend;  // local origin, windows, the system's URL handler
+    std::string key;             // this run's key
+    acl::Tables tables;
+    std::vector<AsyncEntry> async_commands;
+    std::function<void()> restart;                   // does not come back in the program
+    std::function<void(std::string_view)> log_line;  // one line on standard error
+    std::size_t worker_threads = 2;
+};
+
+std::unique_ptr<CommandSurface> make_surface(SurfaceParts parts);
+
+}  // namespace brivane::ipc

@@ -1,0 +1,143 @@
+#include "ipc/url_opener.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "acl/url_pattern.hpp"
+#include "util/url.hpp"
+
+namespace brivane::ipc {
+namespace {
+
+bool matches_any(const std::vector<acl::ScopeEntry>& entries, std::string_view url) {
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const acl::ScopeEntry& e) { return acl::wildcard_match(e.url, url); });
+}
+
+// Printable ASCII without the characters a handler's command line or a
+// shell-quoted argument could treat specially: space, quotation mark, angle
+// brackets, backslash, grave accent. The engine percent-encodes all of these
+// in the addresses it produces, so real links never contain them.
+bool plain_characters(std::string_view url) {
+    return std::all_of(url.begin(), url.end(), [](char ch) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c >= 0x7f) return false;
+        return c != '"' && c != '<' && c != '>' && c != '\\' && c != '`';
+    });
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string decoded_lower(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '%' && i + 2 < text.size()) {
+            int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                c = static_cast<char>(hi * 16 + lo);
+                i += 2;
+            }
+        }
+        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+// Several mail programs attach a local file named by an "attach" or
+// "attachment" header of a mailto address; a page must not be able to stage
+// a message carrying the user's files.
+bool mail_attaches_files(std::string_view query) {
+    while (!query.empty()) {
+        auto amp = query.find('&');
+        std::string_view field = query.substr(0, amp);
+        std::string name = decoded_lower(field.substr(0, field.find('=')));
+        // Trim what lenient mail programs ignore around a header name.
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+        while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.erase(0, 1);
+        if (name == "attach" || name == "attachment") return true;
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool safe_for_system_handler(std::string_view url) {
+    if (url.empty() || url.size() > kMaxOpenUrlLength || !plain_characters(url)) return false;
+    auto parts = url::parse(url);
+    if (!parts) return false;
+    if (parts->scheme == "https") {
+        // "https://chat.brivane.ai@evil.example/" shows one host and opens
+        // another; credentials have no business in a link either.
+        return !parts->host.empty() && parts->user.empty() && parts->password.empty();
+    }
+    if (parts->scheme == "mailto") return !mail_attaches_files(parts->query);
+    if (parts->scheme == "tel") return !parts->path.empty();
+    return false;
+}
+
+std::optional<std::string> open_url_refusal(std::string_view url,
+                                            const std::optional<std::string>& with,
+                                            const acl::Scope& scope) {
+    std::string refusal = "Not allowed to open url " + std::string(url);
+    if (with) {
+        // A named program is allowed only where a scope entry allows it; no
+        // entry of this program's scopes names one.
+        return refusal + " with " + *with;
+    }
+    if (!matches_any(scope.allow, url) || matches_any(scope.deny, url)) return refusal;
+    if (!safe_for_system_handler(url)) return refusal;
+    return std::nullopt;
+}
+
+std::string link_click_script() {
+    return R"JS((function () {
+  'use strict';
+  if (window !== window.top) return;
+  var shell = window.__SHELL_INTERNALS__;
+  if (!shell) return;
+  var URLCtor = URL;
+  var EXTERNAL = ['http:', 'https:', 'mailto:', 'tel:'];
+  window.addEventListener('click', function (event) {
+    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
+    var path = event.composedPath();
+    var link = null;
+    for (var i = 0; i < path.length; i++) {
+      var node = path[i];
+      if (node && typeof node.nodeName === 'string' && node.nodeName.toUpperCase() === 'A') {
+        link = node;
+        break;
+      }
+    }
+    if (!link) return;
+    // An SVG link carries its addresses as animated strings.
+    var href = link.href;
+    if (href && typeof href === 'object') href = href.animVal;
+    if (!href) return;
+    var target = link.target;
+    if (target && typeof target === 'object') target = target.animVal;
+    if (target !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
+    var address;
+    try {
+      address = new URLCtor(href, document.baseURI);
+    } catch (e) {
+      return;
+    }
+    if (EXTERNAL.indexOf(address.protocol) < 0) return;
+    event.preventDefault();
+    try {
+      shell.invoke('open_url', { url: address.href }).catch(function () {});
+    } catch (e) { /* the click stays claimed */ }
+  });
+})();
+)JS";
+}
+
+}  // namespace brivane::ipc

@@ -1,0 +1,113 @@
+#include "lib/startup.hpp"
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "ipc/command_surface.hpp"
+#include "lib/diagnostics.hpp"
+#include "lib/packed_injection.hpp"
+#include "lib/page_load_hook.hpp"
+#include "lib/update_settings.hpp"
+#include "menu/menu.hpp"
+#include "pages/page_service.hpp"
+#include "util/url.hpp"
+
+namespace brivane {
+namespace {
+
+constexpr int kFatalExit = 101;
+
+[[noreturn]] void fatal(platform::Process& process, const std::string& text) {
+    write_error_line(text);
+    process.exit(kFatalExit);
+    std::abort();  // Process::exit does not come back
+}
+
+// The pieces that react once the loop runs. Hooks are registered before the
+// context exists, so what needs the context is filled in when it is built.
+struct Shell {
+    std::unique_ptr<ipc::CommandSurface> surface;
+    std::optional<PageLoadHook> page_load;
+};
+
+}  // namespace
+
+int run_application(platform::Backend& backend, platform::Process& process) {
+    return run_application(backend, process, StartupOptions{});
+}
+
+int run_application(platform::Backend& backend, platform::Process& process,
+                    StartupOptions options) {
+    // 1. The injection script, from the packed style sheet and bridge.
+    auto composed = packed_injection_script(pages::AssetTable());
+    if (!composed) fatal(process, composed.error());
+    const auto script = std::make_shared<const std::string>(std::move(*composed));
+
+    App app(backend, process);
+    Shell shell;
+
+    // 2. Pieces 1-7 in order. The URL opener service and the command handler
+    // live in the command surface; its document-start script comes first so
+    // the host IPC object exists when the injection script runs.
+    shell.surface = ipc::make_command_surface(app);
+    backend.add_document_start_script(shell.surface->document_start_script());
+    // The update service: its settings are checked when the context is
+    // built (below); it is used only through the update commands.
+    backend.add_document_start_script(std::string(*script));
+
+    platform::Hooks hooks;
+    hooks.on_ipc_message = [&shell](platform::IpcMessage message) {
+        shell.surface->handle(std::move(message));
+    };
+    hooks.on_page_load = [&shell](platform::WebView& webview, const std::string& url,
+                                  platform::LoadStage stage) {
+        if (shell.page_load) (*shell.page_load)(webview, url, stage);
+    };
+    hooks.on_menu_event = [&app](const std::string& item_id) {
+        // A missing window or a failed evaluation is silent.
+        if (auto dispatch = menu::dispatch_script(item_id)) {
+            (void)app.evaluate("main", std::move(*dispatch));
+        }
+    };
+    backend.set_hooks(std::move(hooks));
+
+    // 3. The generated context, on a thread with a big stack.
+    auto build = options.build_context ? std::move(options.build_context)
+                                       : std::function<Result<Context>()>(build_context);
+    auto context = build_context_on_own_thread(build);
+    if (!context) fatal(process, context.error());
+
+    // 4. The application from the context: settings, services, local pages.
+    app.context_ = std::make_unique<Context>(std::move(*context));
+    const Settings& settings = app.settings();
+    if (auto valid = validate_update_settings(settings.updater); !valid) {
+        fatal(process, "failed to initialise the update service: " + valid.error());
+    }
+    shell.page_load.emplace(script, url::host_of(settings.service_origin));
+    backend.set_local_handler(
+        [service = pages::PageService(app.local_origin(), app.context()->pages)](
+            const std::string& request) { return service.handle(request); });
+
+    // 5. The loop; once ready, the windows from the settings, then the menu.
+    const int code = backend.run([&app, &settings, &process]() -> Result<void> {
+        for (const WindowSettings& declared : settings.windows) {
+            WindowSettings window = declared;
+            window.url = app.local_origin() + "/" + declared.url;
+            auto created = app.backend().create_window(window);
+            if (!created) fatal(process, "Failed to setup app: " + created.error());
+        }
+        auto installed = app.backend().set_application_menu(menu::application_menu());
+        if (!installed) fatal(process, "Failed to setup app: " + installed.error());
+        return {};
+    });
+
+    // 6. The loop has ended (the window was closed): release and leave.
+    backend.set_hooks({});
+    app.run_exit_cleanup();
+    return code;
+}
+
+}  // namespace brivane

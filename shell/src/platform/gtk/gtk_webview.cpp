@@ -1,0 +1,119 @@
+#include "gtk_webview.hpp"
+
+#include "gtk_reply.hpp"
+#include "main_loop.hpp"
+
+namespace brivane::gtk {
+
+std::string ipc_transport_script() {
+    // Answers travel as text: "1" + JSON for a result, "0" + JSON for a
+    // rejection, so a rejection keeps its JSON value instead of becoming an
+    // engine Error. The property is configurable so the command surface's
+    // script can take it and remove it from the page's reach.
+    return R"JS((function () {
+  'use strict';
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var channel = handlers && handlers[')JS" +
+           std::string(kIpcChannel) + R"JS('];
+  if (!channel) return;
+  var post = channel.postMessage.bind(channel);
+  function send(text) {
+    return post(String(text)).then(function (answer) {
+      var value = JSON.parse(String(answer).slice(1));
+      if (String(answer).charAt(0) === '1') return value;
+      throw value;
+    });
+  }
+  Object.defineProperty(window, '__BRIVANE_IPC_POST__',
+    { value: send, configurable: true, enumerable: false, writable: false });
+})();
+)JS";
+}
+
+GtkWebViewHandle::GtkWebViewHandle(std::string label, GtkWindowHandle& window,
+                                   WebKitWebView* view, const platform::Hooks& hooks)
+    : label_(std::move(label)), window_(window), view_(view), hooks_(hooks) {
+    g_object_ref(view_);
+}
+
+GtkWebViewHandle::~GtkWebViewHandle() {
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view_);
+    if (message_handler_) g_signal_handler_disconnect(manager, message_handler_);
+    if (load_handler_) g_signal_handler_disconnect(view_, load_handler_);
+    release_parked();
+    g_object_unref(view_);
+}
+
+void GtkWebViewHandle::attach() {
+    load_handler_ = g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view_);
+    const std::string signal = std::string("script-message-with-reply-received::") + kIpcChannel;
+    message_handler_ = g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, kIpcChannel,
+                                                                           nullptr);
+}
+
+std::string GtkWebViewHandle::url() const {
+    const char* uri = webkit_web_view_get_uri(view_);
+    return uri ? uri : "";
+}
+
+Result<void> GtkWebViewHandle::evaluate(std::string script) {
+    std::weak_ptr<GtkWebViewHandle> weak = weak_from_this();
+    if (weak.expired()) return fail("the webview is gone");
+    const bool queued = post_to_main([weak, script = std::move(script)] {
+        auto self = weak.lock();
+        if (!self) return;  // the window closed while the request waited
+        webkit_web_view_evaluate_javascript(self->view_, script.data(),
+                                            static_cast<gssize>(script.size()), nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
+    });
+    if (!queued) return fail("the event loop is gone");
+    return {};
+}
+
+void GtkWebViewHandle::park_reply(WebKitScriptMessageReply* reply) { parked_.push_back(reply); }
+
+void GtkWebViewHandle::release_parked() {
+    for (WebKitScriptMessageReply* reply : parked_) webkit_script_message_reply_unref(reply);
+    parked_.clear();
+}
+
+void GtkWebViewHandle::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<GtkWebViewHandle*>(data);
+    platform::LoadStage stage;
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        // The previous document is gone: its pending calls can never be answered.
+        self->release_parked();
+        stage = platform::LoadStage::Started;
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+        stage = platform::LoadStage::Finished;
+    } else {
+        return;
+    }
+    if (!self->hooks_.on_page_load) return;
+    const char* uri = webkit_web_view_get_uri(view);
+    self->hooks_.on_page_load(*self, uri ? uri : "", stage);
+}
+
+gboolean GtkWebViewHandle::on_message(WebKitUserContentManager*, JSCValue* value,
+                                      WebKitScriptMessageReply* reply, gpointer data) {
+    auto* self = static_cast<GtkWebViewHandle*>(data);
+    platform::IpcMessage message;
+    if (jsc_value_is_string(value)) {
+        gchar* text = jsc_value_to_string(value);
+        message.payload = text ? text : "";
+        g_free(text);
+    }
+    // The caller is classified by the address the engine reports for the
+    // page now, never by anything the page wrote into its message.
+    message.document_url = self->url();
+    message.window_label = self->window_.label();
+    message.webview_label = self->label_;
+    message.reply = std::make_shared<GtkReply>(reply, jsc_value_get_context(value),
+                                               self->weak_from_this());
+    if (self->hooks_.on_ipc_message) self->hooks_.on_ipc_message(std::move(message));
+    return TRUE;  // answered later through the reply object (or never)
+}
+
+}  // namespace brivane::gtk

@@ -1,0 +1,94 @@
+#include "updater/archive.hpp"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+#include <string>
+
+namespace brivane::updater {
+namespace {
+
+struct ReadDeleter {
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+struct WriteDeleter {
+    void operator()(archive* a) const { archive_write_free(a); }
+};
+using Reader = std::unique_ptr<archive, ReadDeleter>;
+
+std::string message_of(archive* a, const char* fallback) {
+    const char* text = archive_error_string(a);
+    return std::string("error reading the update archive: ") + (text ? text : fallback);
+}
+
+Result<Reader> open_zip(std::string_view bytes) {
+    Reader a(archive_read_new());
+    if (!a) return fail("error reading the update archive: out of memory");
+    archive_read_support_format_zip(a.get());
+    if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
+        return fail(message_of(a.get(), "cannot open"));
+    return a;
+}
+
+}  // namespace
+
+bool safe_entry_name(std::string_view name) {
+    if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
+    // "C:evil.exe", "C:\x", and NTFS stream names all need a colon.
+    if (name.find(':') != std::string_view::npos) return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos) end = name.size();
+        if (name.substr(start, end - start) == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+Result<void> extract_zip(std::string_view bytes, const std::filesystem::path& dir) {
+    // First pass: names and types only. A hostile entry anywhere stops the
+    // archive before a single file is written.
+    {
+        auto a = open_zip(bytes);
+        if (!a) return Error{a.error()};
+        archive_entry* entry = nullptr;
+        int rc = 0;
+        while ((rc = archive_read_next_header(a->get(), &entry)) == ARCHIVE_OK) {
+            const char* name = archive_entry_pathname(entry);
+            const auto type = archive_entry_filetype(entry);
+            if (!name || !safe_entry_name(name))
+                return fail(std::string("error reading the update archive: the entry `") + (name ? name : "") +
+                            "` would be written outside the update folder");
+            if ((type != AE_IFREG && type != AE_IFDIR) || archive_entry_hardlink(entry) ||
+                archive_entry_symlink(entry))
+                return fail(std::string("error reading the update archive: the entry `") + name +
+                            "` is not a plain file or folder");
+        }
+        if (rc != ARCHIVE_EOF) return fail(message_of(a->get(), "cannot read an entry"));
+    }
+
+    auto a = open_zip(bytes);
+    if (!a) return Error{a.error()};
+    std::unique_ptr<archive, WriteDeleter> disk(archive_write_disk_new());
+    if (!disk) return fail("error reading the update archive: out of memory");
+    archive_write_disk_set_options(disk.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                   ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS |
+                                                   ARCHIVE_EXTRACT_NO_OVERWRITE);
+    archive_entry* entry = nullptr;
+    int rc = 0;
+    while ((rc = archive_read_next_header(a->get(), &entry)) == ARCHIVE_OK) {
+        const std::string target = (dir / archive_entry_pathname(entry)).string();
+        archive_entry_copy_pathname(entry, target.c_str());
+        // Permissions come from the process, not from the archive.
+        archive_entry_set_perm(entry, archive_entry_filetype(entry) == AE_IFDIR ? 0700 : 0600);
+        if (archive_read_extract2(a->get(), entry, disk.get()) != ARCHIVE_OK)
+            return fail(message_of(a->get(), "cannot extract an entry"));
+    }
+    if (rc != ARCHIVE_EOF) return fail(message_of(a->get(), "cannot read an entry"));
+    if (archive_write_close(disk.get()) != ARCHIVE_OK) return fail(message_of(disk.get(), "cannot finish writing"));
+    return {};
+}
+
+}  // namespace brivane::updater

@@ -1,0 +1,166 @@
+#include "updater/update_service.hpp"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "updater/archive.hpp"
+#include "updater/endpoint.hpp"
+#include "updater/http.hpp"
+#include "updater/installer.hpp"
+#include "updater/manifest.hpp"
+#include "updater/minisign.hpp"
+#include "updater/package_files.hpp"
+#include "updater/semver.hpp"
+
+namespace brivane::updater {
+namespace {
+
+constexpr char kNoEndpoints[] = "Updater does not have any endpoints set.";
+
+std::optional<std::string> env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+}
+
+// Removes a folder this call created when it cannot be used, so a failed
+// installation leaves no half-extracted installer behind.
+void discard(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace
+
+UpdaterConfig config_from_settings(const Settings& s) {
+    UpdaterConfig c;
+    c.endpoints = s.updater.endpoints;
+    c.pubkey = s.updater.pubkey;
+    c.install_mode = s.updater.install_mode;
+    c.current_version = s.version;
+    c.product_name = s.product_name;
+    c.target = this_build_target();
+    return c;
+}
+
+Result<UpdateService> UpdateService::create(UpdaterConfig config, platform::Process& process) {
+    if (config.endpoints.empty()) return fail(kNoEndpoints);
+    auto exe = process.current_executable();
+    if (!exe) return Error{exe.error()};
+    return UpdateService(std::move(config), process);
+}
+
+Result<std::optional<AvailableUpdate>> UpdateService::check() const {
+    if (config_.endpoints.empty()) return fail(kNoEndpoints);
+    auto current = parse_semver(config_.current_version);
+    if (!current) return fail("invalid current version: " + current.error());
+
+    HttpOptions http{config_.ca_file, config_.max_manifest_bytes};
+    std::optional<std::string> pending;
+    std::optional<Manifest> accepted;
+    for (const auto& endpoint : config_.endpoints) {
+        auto url = fill_endpoint(endpoint, config_.current_version, config_.target);
+        if (!url) return Error{url.error()};
+        HttpOutcome got = http_get(url->text, "application/json", http);
+        using Kind = HttpOutcome::Kind;
+        if (got.kind == Kind::ClientError || got.kind == Kind::Body) return fail(got.message);
+        if (got.kind == Kind::Transport) {
+            pending = got.message;
+            continue;
+        }
+        if (got.status < 200 || got.status > 299) continue;
+        if (got.status == 204) return std::optional<AvailableUpdate>();
+        ManifestOutcome parsed = parse_manifest(got.body);
+        if (parsed.kind == ManifestOutcome::Kind::NotJson) return fail(parsed.message);
+        if (parsed.kind == ManifestOutcome::Kind::Invalid) {
+            pending = parsed.message;
+            continue;
+        }
+        pending.reset();
+        accepted = std::move(parsed.manifest);
+        break;
+    }
+    if (pending) return fail(*pending);
+    if (!accepted) return fail("Could not fetch a valid release JSON from the remote");
+
+    // The entry is chosen even when nothing newer is offered: a manifest
+    // without this platform is an error worth reporting either way.
+    auto entry = select_download(*accepted, config_.target);
+    if (!entry) return Error{entry.error()};
+    if (compare(accepted->version, *current) != std::strong_ordering::greater)
+        return std::optional<AvailableUpdate>();
+
+    AvailableUpdate update;
+    update.version = accepted->version.text();
+    update.current_version = config_.current_version;
+    update.notes = accepted->notes;
+    update.pub_date = accepted->pub_date;
+    update.download_url = entry->url;
+    update.signature = entry->signature;
+    update.raw_manifest = std::move(accepted->raw);
+    return std::optional<AvailableUpdate>(std::move(update));
+}
+
+Result<void> UpdateService::download_and_install(const AvailableUpdate& update,
+                                                 const std::function<void()>& exit_cleanup) const {
+    // The hand-off speaks the Windows installers' language (NSIS, msiexec);
+    // other platforms are updated by their own package managers.
+    if (config_.target.os != "windows")
+        return fail("installing updates is not supported on " + config_.target.os);
+
+    HttpOutcome got = http_get(update.download_url, "application/octet-stream",
+                               HttpOptions{config_.ca_file, config_.max_package_bytes});
+    if (got.kind != HttpOutcome::Kind::Ok) return fail(got.message);
+    if (got.status < 200 || got.status > 299)
+        return fail("`Download request failed with status: " + std::to_string(got.status) + " " +
+                    reason_phrase(got.status) + "`");
+
+    // Nothing reaches the disk before the signature holds.
+    if (auto verified = verify_minisign(got.body, config_.pubkey, update.signature); !verified)
+        return verified;
+
+    const PackageKind kind = classify_package(got.body);
+    if (kind == PackageKind::Unknown) return fail("invalid updater binary format");
+
+    std::error_code ec;
+    const auto root = config_.temp_root.empty() ? std::filesystem::temp_directory_path(ec) : config_.temp_root;
+    if (ec) return fail("cannot find the temporary directory: " + ec.message());
+    const std::string stem = config_.product_name + "-" + update.version;
+    auto dir = create_update_dir(root, stem + "-updater-");
+    if (!dir) return Error{dir.error()};
+
+    FoundInstaller installer{};
+    if (kind == PackageKind::Zip) {
+        auto extracted = extract_zip(got.body, *dir);
+        if (!extracted) {
+            discard(*dir);
+            return extracted;
+        }
+        auto found = find_installer(*dir);
+        if (!found) {
+            discard(*dir);
+            return Error{found.error()};
+        }
+        installer = std::move(*found);
+    } else {
+        installer.kind = kind == PackageKind::Nsis ? InstallerKind::Nsis : InstallerKind::Msi;
+        installer.path = *dir / (stem + "-installer" + (kind == PackageKind::Nsis ? ".exe" : ".msi"));
+        if (auto written = write_new_file(installer.path, got.body); !written) {
+            discard(*dir);
+            return written;
+        }
+    }
+    // The package is on disk; its copy in memory is no longer needed while
+    // the installer starts.
+    std::string().swap(got.body);
+
+    const Launch launch = plan_launch(installer.kind, installer.path.string(), config_.install_mode,
+                                      process_->arguments(), config_.installer_args, env("SYSTEMROOT"));
+    if (exit_cleanup) exit_cleanup();
+    // Whether the installer started is not examined: the process ends either
+    // way, and a declined installation leaves the old version in place.
+    (void)process_->spawn_detached(launch.program, launch.arguments);
+    process_->exit(0);
+    return {};  // not reached: exit does not return
+}
+
+}  // namespace brivane::updater

@@ -1,0 +1,236 @@
+// The whole-program test harness: runs inside sandbox.sh (see run.sh) and
+// gives each test a display, the fake service on 127.0.0.1:443 and the real
+// program, and takes all of them down again on every path.
+import { spawn, execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join, dirname, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const repoRoot = resolve(here, '../..');
+export const programPath = process.env.BRIVANE_BINARY
+  || join(repoRoot, 'build/release/shell/app/brivane-desktop');
+
+const sandboxDir = process.env.BRIVANE_E2E_DIR;
+const children = new Set();
+
+// Whatever happens to the test process, nothing it started outlives it.
+process.on('exit', () => {
+  for (const child of children) {
+    try { child.kill('SIGKILL'); } catch { /* already gone */ }
+  }
+});
+
+export function requireSandbox() {
+  if (!sandboxDir) {
+    throw new Error('whole-program tests run inside tests/e2e/sandbox.sh: use tests/e2e/run.sh');
+  }
+}
+
+function track(child) {
+  children.add(child);
+  child.exited = new Promise((resolveExit) => {
+    child.once('exit', (code, signal) => { children.delete(child); resolveExit({ code, signal }); });
+  });
+  return child;
+}
+
+async function stop(child, graceMs = 3000) {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return;
+  child.kill('SIGTERM');
+  const done = await Promise.race([child.exited, sleep(graceMs).then(() => null)]);
+  if (!done) {
+    child.kill('SIGKILL');
+    await child.exited;
+  }
+}
+
+export async function waitFor(what, probe, { timeoutMs = 20000, intervalMs = 100 } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(intervalMs);
+  }
+}
+
+function readLines(file) {
+  if (!existsSync(file)) return [];
+  return readFileSync(file, 'utf8').split('\n').filter(Boolean);
+}
+
+let worldCount = 0;
+
+// One display, one fake service and a fresh webview profile.
+export class World {
+  static async start({ name = 'world', redirects = [], mounts = [] } = {}) {
+    requireSandbox();
+    const world = new World(join(sandboxDir, `${name}-${++worldCount}`));
+    try {
+      await world.#startDisplay();
+      await world.#startService(redirects, mounts);
+    } catch (error) {
+      await world.close();
+      throw error;
+    }
+    return world;
+  }
+
+  constructor(dir) {
+    this.dir = dir;
+    mkdirSync(dir, { recursive: true });
+    this.records = join(dir, 'reports.jsonl');
+    this.requestLog = join(dir, 'requests.jsonl');
+    this.profile = join(dir, 'profile');
+    this.processes = [];
+  }
+
+  async #startDisplay() {
+    const xvfb = track(spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'],
+      { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] }));
+    this.processes.push(xvfb);
+    let text = '';
+    xvfb.stdio[3].on('data', (chunk) => { text += chunk; });
+    await waitFor('Xvfb to report its display', () => /\d+\n/.test(text), { timeoutMs: 10000 });
+    this.display = `:${text.trim()}`;
+  }
+
+  async #startService(redirects, mounts) {
+    const args = [join(repoRoot, 'tests/fake-service/server.mjs'), '--port', '443', '--host', '127.0.0.1',
+      '--cert', process.env.BRIVANE_E2E_CERT, '--key', process.env.BRIVANE_E2E_KEY,
+      '--record', this.records, '--log-requests', this.requestLog];
+    for (const m of mounts) args.push('--mount', m);
+    for (const r of redirects) args.push('--redirect', r);
+    const server = track(spawn(process.execPath, args, { stdio: ['ignore', 'pipe', 'inherit'] }));
+    this.processes.push(server);
+    let out = '';
+    server.stdout.on('data', (chunk) => { out += chunk; });
+    await waitFor('the fake service to listen', () => out.includes('listening'), { timeoutMs: 10000 });
+  }
+
+  // The environment every program in this world sees: its display and its
+  // own webview profile (data and cache homes); the URL handlers and the
+  // session bus come from the sandbox.
+  env(extra = {}) {
+    return {
+      ...process.env,
+      DISPLAY: this.display,
+      XDG_DATA_HOME: join(this.profile, 'data'),
+      XDG_CACHE_HOME: join(this.profile, 'cache'),
+      ...extra,
+    };
+  }
+
+  // Starts the program (or `command`); resolves once it has been spawned.
+  startProgram({ command = programPath, args = [], env = {} } = {}) {
+    const child = track(spawn(command, args, { env: this.env(env), stdio: ['ignore', 'pipe', 'pipe'] }));
+    child.stdoutText = '';
+    child.stderrText = '';
+    child.stdout.on('data', (c) => { child.stdoutText += c; });
+    child.stderr.on('data', (c) => { child.stderrText += c; });
+    this.processes.push(child);
+    return child;
+  }
+
+  x(tool, args) {
+    return execFileSync(tool, args, { env: this.env(), encoding: 'utf8' }).trim();
+  }
+
+  async waitForWindow(title = 'Brivane', timeoutMs = 20000) {
+    return waitFor(`a window titled ${title}`, () => {
+      try {
+        return this.x('xdotool', ['search', '--name', `^${title}$`]).split('\n')[0] || null;
+      } catch {
+        return null;  // xdotool exits 1 while there is no match
+      }
+    }, { timeoutMs });
+  }
+
+  geometry(windowId) {
+    const out = this.x('xdotool', ['getwindowgeometry', '--shell', windowId]);
+    const values = Object.fromEntries(out.split('\n').map((l) => l.split('=')));
+    return { x: Number(values.X), y: Number(values.Y), width: Number(values.WIDTH), height: Number(values.HEIGHT) };
+  }
+
+  windowName(windowId) {
+    return this.x('xdotool', ['getwindowname', windowId]);
+  }
+
+  focus(windowId) {
+    this.x('xdotool', ['windowfocus', '--sync', windowId]);
+  }
+
+  // Keys as xdotool names them ("ctrl+plus").
+  key(windowId, ...keys) {
+    this.focus(windowId);
+    this.x('xdotool', ['key', '--clearmodifiers', ...keys]);
+  }
+
+  // A wheel turn (button 4 up, 5 down) with modifiers held, over the window's middle.
+  wheel(windowId, button, modifiers = []) {
+    const g = this.geometry(windowId);
+    this.focus(windowId);
+    this.x('xdotool', ['mousemove', String(g.x + Math.floor(g.width / 2)), String(g.y + Math.floor(g.height / 2))]);
+    for (const m of modifiers) this.x('xdotool', ['keydown', m]);
+    this.x('xdotool', ['click', String(button)]);
+    for (const m of modifiers.reverse()) this.x('xdotool', ['keyup', m]);
+  }
+
+  screenshot(file, windowId = 'root') {
+    this.x('import', ['-window', windowId, file]);
+    return file;
+  }
+
+  // The pixel colour at (x, y) of a screenshot, as "#RRGGBB".
+  pixel(file, x, y) {
+    const out = execFileSync('convert', [file, '-crop', `1x1+${x}+${y}`, '-depth', '8', 'txt:-'], { encoding: 'utf8' });
+    const match = out.match(/#[0-9A-Fa-f]{6}/);
+    return match ? match[0].toUpperCase() : null;
+  }
+
+  // The real close request, as the window manager sends it for the close
+  // button (WM_DELETE_WINDOW), not a destruction of the window from outside.
+  requestClose(windowId) {
+    execFileSync(closeRequestTool(), [windowId], { env: this.env() });
+  }
+
+  reports() {
+    return readLines(this.records).map((l) => JSON.parse(l));
+  }
+
+  requests() {
+    return readLines(this.requestLog).map((l) => JSON.parse(l));
+  }
+
+  async waitForReport(what, predicate, timeoutMs = 20000) {
+    return waitFor(what, () => this.reports().find(predicate), { timeoutMs });
+  }
+
+  async close() {
+    for (const child of this.processes.reverse()) await stop(child);
+    this.processes = [];
+  }
+}
+
+// Addresses the system's default handler was given, in order.
+export function openedAddresses() {
+  return readLines(process.env.BRIVANE_E2E_OPENED);
+}
+
+let closeTool = null;
+function closeRequestTool() {
+  if (!closeTool) {
+    closeTool = join(sandboxDir, 'close_request');
+    if (!existsSync(closeTool)) {
+      execFileSync('cc', ['-O2', '-o', closeTool, join(here, 'tools/close_request.c'), '-lX11']);
+    }
+  }
+  return closeTool;
+}
+
+export function writeText(file, text) {
+  writeFileSync(file, text);
+  return file;
+}

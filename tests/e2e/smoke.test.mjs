@@ -1,0 +1,90 @@
+// The program as a person starts it: the window, the launcher from the local
+// origin, the desktop presentation on service pages only, no webview zoom,
+// and a clean exit when the window is closed.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { World, repoRoot } from './harness.mjs';
+
+const css = readFileSync(join(repoRoot, 'src/desktop.css'), 'utf8');
+const cssSha256 = createHash('sha256').update(css, 'utf8').digest('hex');
+const otherPage = 'https://other.test/e2e/probe.html';
+
+let world;
+let program;
+let windowId;
+
+before(async () => {
+  world = await World.start({
+    name: 'smoke',
+    mounts: [`/e2e=${join(repoRoot, 'tests/e2e/fixtures')}`],
+    // The launcher's destination leads to the probe page, which then moves
+    // on to a host that is not the service's.
+    redirects: [`/chat=/e2e/probe.html?next=${encodeURIComponent(otherPage)}`],
+  });
+  program = world.startProgram();
+});
+
+after(async () => { await world?.close(); });
+
+test('the window opens titled Brivane, 1220x820, on the canvas colour', async () => {
+  windowId = await world.waitForWindow('Brivane');
+  const shot = world.screenshot(join(world.dir, 'first.png'), windowId);
+  assert.equal(world.windowName(windowId), 'Brivane');
+  const g = world.geometry(windowId);
+  assert.deepEqual([g.width, g.height], [1220, 820]);
+  assert.equal(world.pixel(shot, 20, 20), '#F5F2EA');
+});
+
+test('the launcher comes from the local origin and hands over to the service', async () => {
+  const fromLauncher = await world.waitForReport('the service page', (r) => r.host === 'chat.brivane.ai');
+  assert.ok(fromLauncher);
+  // Requests the launcher made to the service name the local page as their referrer.
+  const launcherRequests = world.requests().filter((r) => r.host === 'chat.brivane.ai'
+    && (r.referer ?? '').startsWith('brivane://localhost'));
+  assert.ok(launcherRequests.length > 0, JSON.stringify(world.requests(), null, 1));
+});
+
+test('service pages get the style sheet again after load; other hosts only at document start', async () => {
+  const service = await world.waitForReport('the probe on the service host',
+    (r) => r.host === 'chat.brivane.ai' && r.body.event === 'loaded');
+  const other = await world.waitForReport('the probe on the other host',
+    (r) => r.host === 'other.test' && r.body.event === 'loaded');
+
+  // Document start defines the style sheet text in every top-level document.
+  assert.equal(service.body.atStart, 'string');
+  assert.equal(other.body.atStart, 'string');
+  // The page-load hook evaluates the injection script again on service pages
+  // only: there the cleared value is the style sheet text once more.
+  assert.equal(service.body.cssSha256, cssSha256);
+  assert.equal(service.body.cssLength, css.length);
+  assert.equal(other.body.cssType, 'string');
+  assert.notEqual(other.body.cssSha256, cssSha256, 'the page-load hook ran on a host that is not the service');
+});
+
+test('Ctrl with plus, minus, zero and the wheel does not zoom the webview', async () => {
+  const before = await world.waitForReport('the probe on the other host',
+    (r) => r.host === 'other.test' && r.body.event === 'loaded');
+  const keys = ['ctrl+plus', 'ctrl+equal', 'ctrl+minus', 'ctrl+0'];
+  for (const k of keys) world.key(windowId, k);
+  world.wheel(windowId, 4, ['ctrl']);
+  world.wheel(windowId, 4, ['ctrl']);
+  world.wheel(windowId, 5, ['ctrl']);
+  const seen = await world.waitForReport('the page to see the keys and the wheel', () => {
+    const events = world.reports().filter((r) => r.host === 'other.test' && ['key', 'wheel'].includes(r.body.event));
+    return events.filter((r) => r.body.event === 'wheel').length >= 3 && events.length >= 3 + keys.length ? events : null;
+  });
+  for (const r of seen) {
+    assert.equal(r.body.innerWidth, before.body.innerWidth, JSON.stringify(r.body));
+    assert.equal(r.body.devicePixelRatio, before.body.devicePixelRatio, JSON.stringify(r.body));
+  }
+});
+
+test('closing the window ends the program with exit code 0', async () => {
+  world.requestClose(windowId);
+  const { code, signal } = await program.exited;
+  assert.equal(signal, null, program.stderrText);
+  assert.equal(code, 0, program.stderrText);
+});
