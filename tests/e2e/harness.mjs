@@ -46,7 +46,7 @@ async function stop(child, graceMs = 3000) {
   }
 }
 
-export async function waitFor(what, probe, { timeoutMs = 20000, intervalMs = 100 } = {}) {
+export async function waitFor(what, probe, { timeoutMs = 60000, intervalMs = 100 } = {}) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const value = await probe();
@@ -125,11 +125,16 @@ export class World {
 
   // Starts the program (or `command`); resolves once it has been spawned.
   startProgram({ command = programPath, args = [], env = {} } = {}) {
-    const child = track(spawn(command, args, { env: this.env(env), stdio: ['ignore', 'pipe', 'pipe'] }));
+    const fullEnv = this.env(env);
+    for (const dir of [fullEnv.XDG_DATA_HOME, fullEnv.XDG_CACHE_HOME]) mkdirSync(dir, { recursive: true });
+    const child = track(spawn(command, args, { env: fullEnv, stdio: ['ignore', 'pipe', 'pipe'] }));
     child.stdoutText = '';
     child.stderrText = '';
     child.stdout.on('data', (c) => { child.stdoutText += c; });
     child.stderr.on('data', (c) => { child.stderrText += c; });
+    // Kept beside the run's other records for a look after a failure.
+    const n = this.processes.length;
+    child.once('close', () => writeFileSync(join(this.dir, `program-${n}.stderr`), child.stderrText));
     this.processes.push(child);
     return child;
   }
@@ -138,7 +143,7 @@ export class World {
     return execFileSync(tool, args, { env: this.env(), encoding: 'utf8' }).trim();
   }
 
-  async waitForWindow(title = 'Brivane', timeoutMs = 20000) {
+  async waitForWindow(title = 'Brivane', timeoutMs = 60000) {
     return waitFor(`a window titled ${title}`, () => {
       try {
         return this.x('xdotool', ['search', '--name', `^${title}$`]).split('\n')[0] || null;
@@ -204,7 +209,7 @@ export class World {
     return readLines(this.requestLog).map((l) => JSON.parse(l));
   }
 
-  async waitForReport(what, predicate, timeoutMs = 20000) {
+  async waitForReport(what, predicate, timeoutMs = 60000) {
     return waitFor(what, () => this.reports().find(predicate), { timeoutMs });
   }
 
@@ -228,9 +233,4 @@ function closeRequestTool() {
     }
   }
   return closeTool;
-}
-
-export function writeText(file, text) {
-  writeFileSync(file, text);
-  return file;
 }

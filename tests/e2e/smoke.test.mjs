@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { World, repoRoot } from './harness.mjs';
+import { World, repoRoot, waitFor } from './harness.mjs';
 
 const css = readFileSync(join(repoRoot, 'src/desktop.css'), 'utf8');
 const cssSha256 = createHash('sha256').update(css, 'utf8').digest('hex');
@@ -31,20 +31,26 @@ after(async () => { await world?.close(); });
 
 test('the window opens titled Brivane, 1220x820, on the canvas colour', async () => {
   windowId = await world.waitForWindow('Brivane');
-  const shot = world.screenshot(join(world.dir, 'first.png'), windowId);
   assert.equal(world.windowName(windowId), 'Brivane');
   const g = world.geometry(windowId);
   assert.deepEqual([g.width, g.height], [1220, 820]);
-  assert.equal(world.pixel(shot, 20, 20), '#F5F2EA');
+  // The first colour the window paints (before and behind the launcher).
+  const shot = join(world.dir, 'first.png');
+  const colour = await waitFor('the window to paint', () => {
+    const c = world.pixel(world.screenshot(shot, windowId), 20, 20);
+    return c !== '#000000' && c;
+  });
+  assert.equal(colour, '#F5F2EA');
 });
 
 test('the launcher comes from the local origin and hands over to the service', async () => {
-  const fromLauncher = await world.waitForReport('the service page', (r) => r.host === 'chat.brivane.ai');
-  assert.ok(fromLauncher);
-  // Requests the launcher made to the service name the local page as their referrer.
-  const launcherRequests = world.requests().filter((r) => r.host === 'chat.brivane.ai'
-    && (r.referer ?? '').startsWith('brivane://localhost'));
-  assert.ok(launcherRequests.length > 0, JSON.stringify(world.requests(), null, 1));
+  await world.waitForReport('the service page', (r) => r.host === 'chat.brivane.ai');
+  // The network saw no launcher page: the first thing the service was asked
+  // for is the connectivity probe of the launcher, which was already running,
+  // and the next is its destination.
+  const requests = world.requests().filter((r) => r.host === 'chat.brivane.ai');
+  assert.match(requests[0].path, /desktop_probe=/, JSON.stringify(requests, null, 1));
+  assert.equal(requests[1].path, '/chat?app=desktop', JSON.stringify(requests, null, 1));
 });
 
 test('service pages get the style sheet again after load; other hosts only at document start', async () => {
@@ -62,6 +68,9 @@ test('service pages get the style sheet again after load; other hosts only at do
   assert.equal(service.body.cssLength, css.length);
   assert.equal(other.body.cssType, 'string');
   assert.notEqual(other.body.cssSha256, cssSha256, 'the page-load hook ran on a host that is not the service');
+  // The bridge marks the service's pages only.
+  assert.equal(service.body.desktopMarker, true);
+  assert.equal(other.body.desktopMarker, false);
 });
 
 test('Ctrl with plus, minus, zero and the wheel does not zoom the webview', async () => {
@@ -72,7 +81,9 @@ test('Ctrl with plus, minus, zero and the wheel does not zoom the webview', asyn
   world.wheel(windowId, 4, ['ctrl']);
   world.wheel(windowId, 4, ['ctrl']);
   world.wheel(windowId, 5, ['ctrl']);
-  const seen = await world.waitForReport('the page to see the keys and the wheel', () => {
+  // The webview's own zoom shrinks the CSS viewport (innerWidth), so each
+  // report taken after a key or a wheel turn shows whether it zoomed.
+  const seen = await waitFor('the page to see the keys and the wheel', () => {
     const events = world.reports().filter((r) => r.host === 'other.test' && ['key', 'wheel'].includes(r.body.event));
     return events.filter((r) => r.body.event === 'wheel').length >= 3 && events.length >= 3 + keys.length ? events : null;
   });

@@ -164,3 +164,23 @@ test('texts follow the browser language, not the page language', async (t) => {
     });
   }
 });
+
+test('reduced motion shows the brand at rest; the dark scheme swaps the tokens', async () => {
+  const page = await openLauncher({ reducedMotion: 'reduce', colorScheme: 'dark' });
+  await (await page.nextProbe(0)).abort('failed');
+  await until(page, () => document.getElementById('launcher').classList.contains('is-offline'));
+  assert.deepEqual(await page.evaluate(() => {
+    const style = (selector) => getComputedStyle(document.querySelector(selector));
+    return {
+      word: style('.word').width,
+      mark: [style('.mark').opacity, style('.mark').transform],
+      canvas: style('body').backgroundColor,
+      retry: [style('#retry').backgroundColor, style('#retry').color],
+      status: style('#statusPage').backgroundColor,
+    };
+  }), {
+    word: '102px', mark: ['1', 'none'], canvas: 'rgb(27, 27, 24)',
+    retry: ['rgb(244, 240, 229)', 'rgb(27, 27, 24)'], status: 'rgb(37, 36, 31)',
+  });
+  await page.close();
+});

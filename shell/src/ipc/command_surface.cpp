@@ -1,19 +1,40 @@
 #include "ipc/command_surface.hpp"
 
+#include "acl/permissions.hpp"
+#include "ipc/app_commands.hpp"
+#include "ipc/run_key.hpp"
+#include "ipc/surface.hpp"
+#include "lib/app.hpp"
+#include "lib/diagnostics.hpp"
+
 namespace brivane::ipc {
+
 namespace {
-
-// Placeholder until the command surface lands: no script, every call unknown.
-class NoCommands final : public CommandSurface {
-public:
-    std::string document_start_script() const override { return {}; }
-    void handle(platform::IpcMessage message) override {
-        if (message.reply) message.reply->reject("\"command surface not available\"");
-    }
-};
-
+constexpr int kFatalExit = 101;
+constexpr std::size_t kWorkerThreads = 2;
 }  // namespace
 
-std::unique_ptr<CommandSurface> make_command_surface(App&) { return std::make_unique<NoCommands>(); }
+std::unique_ptr<CommandSurface> make_command_surface(App& app) {
+    auto key = make_run_key();
+    if (!key) {
+        write_error_line("failed to create the IPC key: " + key.error());
+        app.process().exit(kFatalExit);
+    }
+
+    std::vector<AsyncEntry> async;
+    for (const AppCommand& command : app_async_commands()) {
+        auto* run = command.run;
+        async.push_back({std::string(command.name), [run, &app] { return run(app); }});
+    }
+
+    SurfaceParts parts{app.backend(),
+                       std::move(*key),
+                       acl::build_tables(app.settings().service_origin),
+                       std::move(async),
+                       [&app] { app.restart(); },
+                       [](std::string_view line) { write_error_line(line); },
+                       kWorkerThreads};
+    return make_surface(std::move(parts));
+}
 
 }  // namespace brivane::ipc

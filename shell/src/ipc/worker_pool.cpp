@@ -1,44 +1,58 @@
 #include "ipc/worker_pool.hpp"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace brivane::ipc {
 
-WorkerPool::WorkerPool(std::size_t threads) {
-    threads_.reserve(threads);
-    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+// Owned jointly by the pool and its threads, so a thread that outlives the
+// pool still has its queue to look at.
+struct WorkerPool::Shared {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> tasks;
+    bool stopping = false;
+};
+
+
+WorkerPool::WorkerPool(std::size_t threads) : shared_(std::make_shared<Shared>()) {
+    for (std::size_t i = 0; i < threads; ++i) {
+        std::thread([shared = shared_] {
+            for (;;) {
+                std::function<void()> task;
+                {
+                    std::unique_lock lock(shared->mutex);
+                    shared->wake.wait(lock, [&] { return shared->stopping || !shared->tasks.empty(); });
+                    if (shared->stopping) return;
+                    task = std::move(shared->tasks.front());
+                    shared->tasks.pop_front();
+                }
+                task();
+            }
+        }).detach();
+    }
 }
 
 WorkerPool::~WorkerPool() {
+    std::deque<std::function<void()>> dropped;
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        tasks_.clear();
+        std::lock_guard lock(shared_->mutex);
+        shared_->stopping = true;
+        dropped.swap(shared_->tasks);
     }
-    wake_.notify_all();
-    for (auto& t : threads_) t.join();
+    shared_->wake.notify_all();
 }
 
 bool WorkerPool::submit(std::function<void()> task) {
     {
-        std::lock_guard lock(mutex_);
-        if (stopping_) return false;
-        tasks_.push_back(std::move(task));
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->stopping) return false;
+        shared_->tasks.push_back(std::move(task));
     }
-    wake_.notify_one();
+    shared_->wake.notify_one();
     return true;
-}
-
-void WorkerPool::run() {
-    for (;;) {
-        std::function<void()> task;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-            if (stopping_) return;
-            task = std::move(tasks_.front());
-            tasks_.pop_front();
-        }
-        task();
-    }
 }
 
 }  // namespace brivane::ipc

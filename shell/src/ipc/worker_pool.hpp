@@ -2,20 +2,18 @@
 // commands, so that a slow network task never holds up the event loop.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <memory>
 
 namespace brivane::ipc {
 
 class WorkerPool {
 public:
     explicit WorkerPool(std::size_t threads);
-    // Lets running tasks finish; tasks that have not started are dropped.
+    // Drops tasks that have not started and returns at once: a task still in
+    // a network request must not hold up the end of the program. Its thread
+    // finishes that task on its own and then leaves.
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -24,13 +22,8 @@ public:
     bool submit(std::function<void()> task);
 
 private:
-    void run();
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> tasks_;
-    bool stopping_ = false;
-    std::vector<std::thread> threads_;
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace brivane::ipc

@@ -10,9 +10,9 @@
 #include "lib/diagnostics.hpp"
 #include "lib/packed_injection.hpp"
 #include "lib/page_load_hook.hpp"
-#include "lib/update_settings.hpp"
 #include "menu/menu.hpp"
 #include "pages/page_service.hpp"
+#include "updater/commands.hpp"
 #include "util/url.hpp"
 
 namespace brivane {
@@ -83,7 +83,7 @@ int run_application(platform::Backend& backend, platform::Process& process,
     // 4. The application from the context: settings, services, local pages.
     app.context_ = std::make_unique<Context>(std::move(*context));
     const Settings& settings = app.settings();
-    if (auto valid = validate_update_settings(settings.updater); !valid) {
+    if (auto valid = updater::validate_updater_settings(settings.updater); !valid) {
         fatal(process, "failed to initialise the update service: " + valid.error());
     }
     shell.page_load.emplace(script, url::host_of(settings.service_origin));

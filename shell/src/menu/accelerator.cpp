@@ -52,8 +52,10 @@ std::optional<std::string> key_name(std::string_view key) {
             n = n * 10 + (c - '0');
             if (n > 24) return std::nullopt;
         }
-        if (n >= 1 && key[1] != '0') return "F" + std::string(key.substr(1));
-        return std::nullopt;
+        if (n < 1 || key[1] == '0') return std::nullopt;
+        std::string name = "F";  // appended, not "F" + ...: GCC 12 misreads that at -O2
+        name.append(key.substr(1));
+        return name;
     }
     return std::nullopt;
 }

@@ -112,6 +112,12 @@ public:
 
 struct Hooks {
     std::function<void(WebView&, const std::string& url, LoadStage)> on_page_load;
+    // The page side of the channel: before any script added with
+    // add_document_start_script, every top-level document gets a function
+    // window.__BRIVANE_IPC_POST__(text) (configurable, so a later script may
+    // take it and delete it). It sends `text` as IpcMessage::payload and
+    // returns a promise that fulfils with the JSON value given to
+    // Reply::resolve or rejects with the JSON value given to Reply::reject.
     std::function<void(IpcMessage)> on_ipc_message;
     std::function<void(const std::string& item_id)> on_menu_event;
 };

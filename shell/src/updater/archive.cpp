@@ -73,8 +73,10 @@ Result<void> extract_zip(std::string_view bytes, const std::filesystem::path& di
     if (!a) return Error{a.error()};
     std::unique_ptr<archive, WriteDeleter> disk(archive_write_disk_new());
     if (!disk) return fail("error reading the update archive: out of memory");
+    // Entry names were checked above and are joined to `dir` here, so the
+    // written paths are absolute by construction; the library's own guards
+    // against ".." and links on the way stay on.
     archive_write_disk_set_options(disk.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                   ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS |
                                                    ARCHIVE_EXTRACT_NO_OVERWRITE);
     archive_entry* entry = nullptr;
     int rc = 0;

@@ -122,7 +122,10 @@ Result<void> UpdateService::download_and_install(const AvailableUpdate& update,
     if (kind == PackageKind::Unknown) return fail("invalid updater binary format");
 
     std::error_code ec;
-    const auto root = config_.temp_root.empty() ? std::filesystem::temp_directory_path(ec) : config_.temp_root;
+    auto root = config_.temp_root.empty() ? std::filesystem::temp_directory_path(ec) : config_.temp_root;
+    // Resolved once, so that extraction, which refuses to write through
+    // links, is not tripped by a link in the temporary directory's own path.
+    if (!ec) root = std::filesystem::canonical(root, ec);
     if (ec) return fail("cannot find the temporary directory: " + ec.message());
     const std::string stem = config_.product_name + "-" + update.version;
     auto dir = create_update_dir(root, stem + "-updater-");

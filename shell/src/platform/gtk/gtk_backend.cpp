@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "gtk_menu.hpp"
 #include "main_loop.hpp"
 
 namespace brivane::gtk {
@@ -217,13 +218,20 @@ WebKitWebView* GtkBackend::web_view(const std::string& label) const {
 
 Result<void> GtkBackend::set_application_menu(const menu::MenuBar& bar) {
     if (bar.submenus.empty()) return {};
-    return install_menu_bar(bar);
-}
-
-Result<void> GtkBackend::install_menu_bar(const menu::MenuBar&) {
-    // The native menu (gtk_menu) is built here once it exists; until then
-    // the window runs without a menu bar.
-    return {};
+    // The menu itself is gtk_menu's; the backend supplies where its choices
+    // go, which webview its editing entries act on, and how Quit ends the loop.
+    MenuHooks hooks;
+    hooks.on_event = [this](const std::string& item_id) {
+        if (hooks_.on_menu_event) hooks_.on_menu_event(item_id);
+    };
+    hooks.webview_of = [this](GtkWindow* window) -> WebKitWebView* {
+        for (auto& [label, record] : windows_) {
+            if (record.window->gtk_window() == window) return record.view->web_view();
+        }
+        return nullptr;
+    };
+    hooks.quit = [this] { quit(); };
+    return install_menu_bar(app_, bar, std::move(hooks));
 }
 
 Result<void> GtkBackend::open_with_system(const std::string& url) {

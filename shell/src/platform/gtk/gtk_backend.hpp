@@ -59,9 +59,6 @@ private:
     static void on_activate(GApplication* app, gpointer self);
     static void on_window_destroy(GtkWidget* widget, gpointer self);
     WebKitNetworkSession* network_session(bool incognito);
-    // The boundary to the native menu: builds `bar` into the application's
-    // menu bar and attaches it to the windows.
-    Result<void> install_menu_bar(const menu::MenuBar& bar);
 
     std::string app_id_;
     GtkApplication* app_ = nullptr;

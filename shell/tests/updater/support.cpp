@@ -1,0 +1,207 @@
+#include "support.hpp"
+
+#include <signal.h>
+#include <sodium.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace brivane::updater::test {
+namespace {
+
+struct Scratch {
+    fs::path path;
+    Scratch() {
+        std::string tmpl = (fs::temp_directory_path() / "brivane-updater-test-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+        path = tmpl;
+    }
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+void check(bool ok, const std::string& what) {
+    if (!ok) throw std::runtime_error(what);
+}
+
+}  // namespace
+
+const fs::path& scratch() {
+    static Scratch s;
+    return s.path;
+}
+
+fs::path fresh_dir(const std::string& tag) {
+    static int counter = 0;
+    fs::path dir = scratch() / (tag + "-" + std::to_string(++counter));
+    fs::create_directories(dir);
+    return dir;
+}
+
+void write_file(const fs::path& path, std::string_view bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    check(static_cast<bool>(out), "cannot write " + path.string());
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string base64(std::string_view bytes) {
+    std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                      sodium_base64_VARIANT_ORIGINAL);
+    out.resize(out.size() - 1);  // the terminating NUL
+    return out;
+}
+
+int run(const std::string& command) {
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string quote(const std::string& word) {
+    std::string out = "'";
+    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+fs::path dev_key() { return fs::path(BRIVANE_KEYS_DIR) / "dev.key"; }
+
+std::string dev_pubkey_base64() {
+    std::string text = read_file(fs::path(BRIVANE_KEYS_DIR) / "dev.pub.b64");
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+fs::path other_key() {
+    static const fs::path key = [] {
+        fs::path dir = fresh_dir("other-key");
+        check(run("minisign -G -W -p " + quote((dir / "other.pub").string()) + " -s " +
+                  quote((dir / "other.key").string()) + " >/dev/null 2>&1") == 0,
+              "minisign -G failed");
+        return dir / "other.key";
+    }();
+    return key;
+}
+
+std::string minisign_text(const fs::path& file, const SignOptions& options) {
+    const fs::path sig = fresh_dir("sig") / "package.minisig";
+    std::string cmd = "minisign -S -s " + quote(options.key.string()) + " -m " + quote(file.string()) + " -x " +
+                      quote(sig.string()) + " -t " + quote(options.trusted_comment);
+    if (options.legacy) cmd += " -l";
+    check(run(cmd + " </dev/null >/dev/null 2>&1") == 0, "minisign -S failed: " + cmd);
+    return read_file(sig);
+}
+
+std::string sign(const fs::path& file, const SignOptions& options) { return base64(minisign_text(file, options)); }
+
+TestServer& TestServer::get() {
+    static TestServer server;
+    return server;
+}
+
+TestServer::TestServer() {
+    const fs::path dir = fresh_dir("server");
+    root_ = dir / "root";
+    fs::create_directories(root_);
+    log_ = dir / "requests.log";
+    write_file(log_, "");
+    ca_ = dir / "ca.pem";
+    const std::string d = quote(dir.string());
+    write_file(dir / "ext.cnf", "subjectAltName=DNS:localhost,DNS:updates.test,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
+    const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+    check(run("cd " + d + " && openssl req -x509" + ec + " -keyout ca.key -out ca.pem -days 2 -subj /CN=brivane-test-ca" +
+              " >/dev/null 2>&1 && openssl req" + ec + " -keyout server.key -out server.csr -subj /CN=localhost" +
+              " >/dev/null 2>&1 && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial" +
+              " -out server.pem -days 2 -extfile ext.cnf >/dev/null 2>&1") == 0,
+          "openssl failed");
+
+    int out[2];
+    check(::pipe(out) == 0, "pipe failed");
+    const std::string script = std::string(BRIVANE_UPDATER_TEST_DIR) + "/server.mjs";
+    const std::string cert = (dir / "server.pem").string(), key = (dir / "server.key").string();
+    const std::string root = root_.string(), log = log_.string();
+    pid_ = ::fork();
+    check(pid_ >= 0, "fork failed");
+    if (pid_ == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::execlp("node", "node", script.c_str(), "--cert", cert.c_str(), "--key", key.c_str(), "--root",
+                 root.c_str(), "--log", log.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string line;
+    char c = 0;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(out[0]);
+    check(std::sscanf(line.c_str(), "listening %d %d", &port_, &proxy_port_) == 2,
+          "the test server did not start: " + line);
+}
+
+TestServer::~TestServer() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+std::string TestServer::url(std::string_view path) const {
+    return "https://localhost:" + std::to_string(port_) + std::string(path);
+}
+
+std::vector<std::string> TestServer::take_log() {
+    std::vector<std::string> lines;
+    std::istringstream in(read_file(log_));
+    std::string line;
+    size_t index = 0;
+    while (std::getline(in, line))
+        if (index++ >= log_seen_) lines.push_back(line);
+    log_seen_ = index;
+    return lines;
+}
+
+UpdaterConfig windows_config(std::vector<std::string> endpoints) {
+    UpdaterConfig c;
+    c.endpoints = std::move(endpoints);
+    c.pubkey = dev_pubkey_base64();
+    c.install_mode = InstallMode::Passive;
+    c.current_version = "1.1.1";
+    c.product_name = "Brivane";
+    c.target = Target{"windows", "x86_64", std::string("nsis")};
+    c.ca_file = TestServer::get().ca_file().string();
+    c.temp_root = fresh_dir("tmp");
+    return c;
+}
+
+Result<std::string> RecordingProcess::current_executable() const {
+    if (executable_error) return fail(*executable_error);
+    return std::string("C:\\Program Files\\Brivane\\Brivane.exe");
+}
+
+Result<void> RecordingProcess::spawn_detached(const std::string& program, const std::vector<std::string>& args) {
+    events.push_back("spawn");
+    spawns.push_back({program, args});
+    return {};
+}
+
+void RecordingProcess::exit(int code) {
+    events.push_back("exit");
+    throw ExitCalled{code};
+}
+
+}  // namespace brivane::updater::test

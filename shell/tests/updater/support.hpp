@@ -1,0 +1,91 @@
+// Test support for the updater: a scratch folder, the loopback HTTPS endpoint
+// with its own CA and CONNECT proxy (server.mjs), signatures made by the
+// minisign tool, and a recording stand-in for the process interface.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.hpp"
+#include "updater/update_service.hpp"
+
+namespace brivane::updater::test {
+
+namespace fs = std::filesystem;
+
+// One scratch folder per test process, removed at exit.
+const fs::path& scratch();
+fs::path fresh_dir(const std::string& tag);
+
+void write_file(const fs::path& path, std::string_view bytes);
+std::string read_file(const fs::path& path);
+std::string base64(std::string_view bytes);
+// Runs a shell command; returns its exit status.
+int run(const std::string& command);
+std::string quote(const std::string& word);  // for the shell
+
+// The development key pair and a second, unrelated one.
+fs::path dev_key();
+std::string dev_pubkey_base64();
+fs::path other_key();
+
+struct SignOptions {
+    bool legacy = false;  // "Ed" instead of the prehashed "ED"
+    std::string trusted_comment = "timestamp:1797343849\tfile:package";
+    fs::path key = dev_key();
+};
+// The .minisig text the tool writes for `file`.
+std::string minisign_text(const fs::path& file, const SignOptions& options = {});
+// Its Base64 form, as a manifest carries it.
+std::string sign(const fs::path& file, const SignOptions& options = {});
+
+class TestServer {
+public:
+    static TestServer& get();
+    int port() const { return port_; }
+    int proxy_port() const { return proxy_port_; }
+    const fs::path& root() const { return root_; }
+    const fs::path& ca_file() const { return ca_; }
+    std::string url(std::string_view path) const;  // https://localhost:<port><path>
+    // Request lines logged since the last call (raw JSON lines).
+    std::vector<std::string> take_log();
+    ~TestServer();
+
+private:
+    TestServer();
+    int port_ = 0, proxy_port_ = 0;
+    int pid_ = -1;
+    fs::path root_, ca_, log_;
+    size_t log_seen_ = 0;
+};
+
+// A configuration speaking for the Windows NSIS build, trusting the test CA.
+UpdaterConfig windows_config(std::vector<std::string> endpoints);
+
+struct ExitCalled {
+    int code;
+};
+
+// Records what the update service asks of the process; exit throws
+// ExitCalled so a test can look at the aftermath.
+class RecordingProcess final : public platform::Process {
+public:
+    std::vector<std::string> words;  // the shell's own command-line words
+    std::optional<std::string> executable_error;
+    struct Spawn {
+        std::string program;
+        std::vector<std::string> args;
+    };
+    std::vector<Spawn> spawns;
+    std::vector<std::string> events;  // "cleanup", "spawn", "exit"
+
+    Result<std::string> current_executable() const override;
+    std::vector<std::string> arguments() const override { return words; }
+    Result<void> spawn_detached(const std::string& program, const std::vector<std::string>& args) override;
+    [[noreturn]] void exit(int code) override;
+};
+
+}  // namespace brivane::updater::test
