@@ -82,7 +82,7 @@ export function startServer(opts) {
         referer: req.headers.referer ?? null, origin: req.headers.origin ?? null,
       }) + '\n');
     }
-    const redirect = opts.redirects.find((r) => r.path === url.pathname);
+    const redirect = (opts.redirects || []).find((r) => r.path === url.pathname);
     if (redirect && req.method === 'GET') {
       res.writeHead(302, { Location: redirect.target, 'Cache-Control': 'no-store' });
       res.end();
