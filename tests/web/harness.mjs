@@ -78,7 +78,7 @@ export async function startHarness() {
   const { cert, key, spkiHash } = makeCertificate(dir);
   const { server, reports, port } = await startServer({
     port: 0, host: '127.0.0.1', cert, key,
-    root: join(repoRoot, 'tests', 'fake-service', 'site'), mounts: [], record: null,
+    root: join(repoRoot, 'tests', 'fake-service', 'site'), mounts: [], record: null, redirects: [], requestLog: null,
   });
   const browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',

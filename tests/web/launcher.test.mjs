@@ -173,7 +173,8 @@ test('reduced motion shows the brand at rest; the dark scheme swaps the tokens',
     const style = (selector) => getComputedStyle(document.querySelector(selector));
     return {
       word: style('.word').width,
-      mark: [style('.mark').opacity, style('.mark').transform],
+      // At rest or after its 1 ms intro: fully shown, no visible transform.
+      mark: [style('.mark').opacity, style('.mark').transform.replace('matrix(1, 0, 0, 1, 0, 0)', 'none')],
       canvas: style('body').backgroundColor,
       retry: [style('#retry').backgroundColor, style('#retry').color],
       status: style('#statusPage').backgroundColor,

@@ -3,7 +3,9 @@
 // stand-in that window.open returns for "_blank".
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHarness, serviceOrigin, shellCalls, siteEvents } from './harness.mjs';
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
+import { startHarness, serviceOrigin, shellCalls, siteEvents, isServicePage } from './harness.mjs';
 
 let harness;
 let page;
@@ -163,4 +165,39 @@ test('window.open without _blank is the page\'s own', async (t) => {
       await popup.close();
     });
   }
+});
+
+// With the shell's own document-start script in front of the bridge, as in the
+// window: its link-click interception must not open a link a second time.
+test('with the shell\'s IPC script, each routed click opens once', async () => {
+  const buildDir = process.env.BRIVANE_BUILD_DIR || join(import.meta.dirname, '..', '..', 'build', 'release');
+  const ipcScript = execFileSync(join(buildDir, 'shell', 'tools', 'write_ipc_script'), ['0'.repeat(64)], { encoding: 'utf8' });
+  const shellPage = await harness.newPage({ bridge: false });
+  await shellPage.addInitScript(() => {
+    const sent = [];
+    Object.defineProperty(window, '__sent', { value: sent });
+    Object.defineProperty(window, '__BRIVANE_IPC_POST__', {
+      value: (text) => { sent.push(JSON.parse(text)); return Promise.resolve(null); }, configurable: true,
+    });
+  });
+  await shellPage.addInitScript(ipcScript);
+  await shellPage.addInitScript({ content: harness.injection });
+  await shellPage.goto(`${serviceOrigin}/chat`);
+  assert.ok(isServicePage(shellPage.url()));
+  const opened = async (selector, modifiers = []) => {
+    const before = await shellPage.evaluate(() => window.__sent.length);
+    await shellPage.click(selector, { modifiers });
+    await new Promise((r) => setTimeout(r, 100));
+    return shellPage.evaluate((before) => window.__sent.slice(before).map((m) => [m.cmd, m.args.url]), before);
+  };
+  await shellPage.evaluate(() => {
+    document.getElementById('details').insertAdjacentHTML('beforeend',
+      '<a id="lnkHttp" href="http://example.org/" target="_blank">http</a>');
+  });
+  assert.deepEqual(await opened('#lnkDocs'), [['open_url', 'https://docs.brivane.ai/plans']]);
+  assert.deepEqual(await opened('#lnkConvo', ['Control']), [['open_url', `${serviceOrigin}/chat?c=2`]]);
+  assert.deepEqual(await opened('#lnkHttp'), []);
+  assert.deepEqual(await opened('#lnkPricing'), [['open_url', `${serviceOrigin}/pricing`]]);
+  assert.equal(shellPage.url(), `${serviceOrigin}/chat?app=desktop`);
+  await shellPage.close();
 });
