@@ -183,6 +183,23 @@ export class World {
     for (const m of modifiers.reverse()) this.x('xdotool', ['keyup', m]);
   }
 
+  // A left click at (x, y) of the page: the window's own coordinates, below
+  // the menu bar, which sits at the top of the window.
+  clickInPage(windowId, x, y) {
+    this.focus(windowId);
+    const g = this.geometry(windowId);
+    const top = g.height - this.pageHeight(windowId);
+    this.x('xdotool', ['mousemove', '--sync', String(g.x + x), String(g.y + top + y)]);
+    this.x('xdotool', ['click', '1']);
+  }
+
+  // The height of the page area, as the last report of the page told it.
+  pageHeight(windowId) {
+    const last = [...this.reports()].reverse().find((r) => typeof r.body?.innerHeight === 'number');
+    if (!last) throw new Error(`no page of window ${windowId} has told its height`);
+    return last.body.innerHeight;
+  }
+
   screenshot(file, windowId = 'root') {
     this.x('import', ['-window', windowId, file]);
     return file;

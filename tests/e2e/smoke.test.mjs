@@ -59,6 +59,8 @@ test('service pages get the style sheet again after load; other hosts only at do
   const other = await world.waitForReport('the probe on the other host',
     (r) => r.host === 'other.test' && r.body.event === 'loaded');
 
+  // The sandbox's route that goes nowhere keeps the engine online.
+  assert.equal(service.body.online, true);
   // Document start defines the style sheet text in every top-level document.
   assert.equal(service.body.atStart, 'string');
   assert.equal(other.body.atStart, 'string');
