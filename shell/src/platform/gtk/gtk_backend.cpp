@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "gtk_menu.hpp"
 #include "main_loop.hpp"
 
 namespace brivane::gtk {
@@ -220,10 +221,19 @@ Result<void> GtkBackend::set_application_menu(const menu::MenuBar& bar) {
     return install_menu_bar(bar);
 }
 
-Result<void> GtkBackend::install_menu_bar(const menu::MenuBar&) {
-    // The native menu (gtk_menu) is built here once it exists; until then
-    // the window runs without a menu bar.
-    return {};
+Result<void> GtkBackend::install_menu_bar(const menu::MenuBar& bar) {
+    MenuHooks menu_hooks;
+    // Read at each choice: the hooks may be replaced after the menu is built.
+    menu_hooks.on_event = [this](const std::string& item_id) {
+        if (hooks_.on_menu_event) hooks_.on_menu_event(item_id);
+    };
+    menu_hooks.webview_of = [this](GtkWindow* window) -> WebKitWebView* {
+        for (const auto& [label, record] : windows_)
+            if (record.window->gtk_window() == window) return record.view->web_view();
+        return nullptr;
+    };
+    menu_hooks.quit = [this] { quit(); };
+    return gtk::install_menu_bar(app_, bar, std::move(menu_hooks));
 }
 
 Result<void> GtkBackend::open_with_system(const std::string& url) {
