@@ -39,7 +39,8 @@ public:
           log_line_(std::move(parts.log_line)),
           local_origin_(url::parse(backend_.local_origin())),
           pool_(parts.worker_threads),
-          handler_(std::move(parts.async_commands), std::move(parts.restart), pool_) {}
+          handler_(std::move(parts.async_commands), std::move(parts.restart), pool_),
+          builtins_(backend_, pool_, std::move(parts.builtins)) {}
 
     std::string document_start_script() const override { return ipc::document_start_script(key_); }
 
@@ -79,6 +80,11 @@ public:
             open_url(args, access, *reply);
         } else if (name.rfind("window|", 0) == 0) {
             window(name, args, message.window_label, *reply);
+        } else if (acl::is_builtin_command(name) &&
+                   builtins_.handle(name, args,
+                                    {message.window_label, message.webview_label, message.document},
+                                    reply)) {
+            // answered by its service
         } else if (acl::is_builtin_command(name) || !handler_.handle(name, reply)) {
             reply->reject(not_found(name));
         }
@@ -146,6 +152,7 @@ private:
     const std::optional<url::Parts> local_origin_;
     WorkerPool pool_;
     CommandHandler handler_;
+    services::Builtins builtins_;
 };
 
 }  // namespace

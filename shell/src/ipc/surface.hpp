@@ -15,6 +15,7 @@
 #include "ipc/command_handler.hpp"
 #include "ipc/command_surface.hpp"
 #include "platform/platform.hpp"
+#include "services/builtins.hpp"
 
 namespace brivane::ipc {
 
@@ -26,6 +27,7 @@ struct SurfaceParts {
     std::function<void()> restart;                   // does not come back in the program
     std::function<void(std::string_view)> log_line;  // one line on standard error
     std::size_t worker_threads = 2;
+    services::BuiltinConfig builtins{};  // the built-in services' program values
 };
 
 std::unique_ptr<CommandSurface> make_surface(SurfaceParts parts);

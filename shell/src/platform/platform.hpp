@@ -4,6 +4,7 @@
 // (event-loop) thread unless a comment says otherwise.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,6 +50,9 @@ struct IpcMessage {
     std::string window_label;
     std::string webview_label;
     std::shared_ptr<Reply> reply;
+    // The sending document's identity within its webview: a new number for
+    // each document the webview loads, so per-document state can be dropped.
+    std::uint64_t document = 0;
 };
 
 struct Position { double x = 0, y = 0; };
@@ -108,6 +112,10 @@ public:
     // never reported. Callable from any thread. Fails only when the request
     // cannot be queued (the webview or the event loop is gone).
     virtual Result<void> evaluate(std::string script) = 0;
+    // The identity of the current document (as IpcMessage::document).
+    virtual std::uint64_t document() const { return 0; }
+    // Opens the developer tools, or closes them when open.
+    virtual Result<void> toggle_devtools() { return fail("developer tools are not available"); }
 };
 
 struct Hooks {
@@ -148,6 +156,10 @@ public:
     virtual WebView* webview(const std::string& window_label) = 0;
     virtual std::vector<Window*> windows() = 0;
     virtual Result<void> set_application_menu(const menu::MenuBar& bar) = 0;
+    // The version of the browser engine ("2.42.10").
+    virtual Result<std::string> framework_version() const {
+        return fail("the browser engine does not report its version");
+    }
 
     // Hands an address to the system's default handler for its scheme.
     virtual Result<void> open_with_system(const std::string& url) = 0;

@@ -126,8 +126,8 @@ TEST(Surface, WindowServiceAnswersFromTheCallingWindow) {
     EXPECT_EQ(h.backend.main.drags, 1);
     EXPECT_EQ(h.send(kLauncher, {{"key", kKey}, {"cmd", "window|title"}}, "second")->result(),
               acl_refusal("window|title"));
-    // Granted, but a service this program does not carry.
-    EXPECT_EQ(h.call(kLauncher, "path|join")->result(), not_found("path|join"));
+    // Granted and answered by a built-in service.
+    EXPECT_EQ(h.call(kLauncher, "path|join", {{"paths", {"a", "b"}}})->result(), "resolve:\"a/b\"");
 }
 
 TEST(Surface, MalformedCallsWithTheRightKeyGetAClearRejection) {

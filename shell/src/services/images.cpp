@@ -1,0 +1,147 @@
+#include "services/images.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+#include <png.h>
+
+#include <nlohmann/json.hpp>
+
+#include "ipc/json_text.hpp"
+
+namespace brivane::services {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+bool inside(const fs::path& path, const fs::path& root) {
+    auto [r, p] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+    return r == root.end() && p != path.end();
+}
+
+Result<std::vector<std::uint8_t>> byte_list(const json& args, const char* name, std::size_t max) {
+    const json* v = optional_arg(args, name);
+    if (!v || !v->is_array()) return fail(std::string("the argument ") + name + " must be a list of bytes");
+    if (v->size() > max) return fail(std::string("the argument ") + name + " is too large");
+    std::vector<std::uint8_t> out;
+    out.reserve(v->size());
+    for (const json& b : *v) {
+        if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255)
+            return fail(std::string("the argument ") + name + " must be a list of bytes");
+        out.push_back(static_cast<std::uint8_t>(b.get<std::uint64_t>()));
+    }
+    return out;
+}
+
+Result<std::string> keep(ResourceTable& table, Result<Image> image) {
+    if (!image) return fail(image.error());
+    return std::to_string(table.add(std::make_shared<Image>(std::move(*image))));
+}
+
+Result<std::string> from_pixels(const json& args, ResourceTable& table) {
+    auto width = id_arg(args, "width");
+    auto height = id_arg(args, "height");
+    if (!width || !height) return fail("the arguments width and height must be whole numbers");
+    const std::uint64_t pixels = std::uint64_t{*width} * *height;
+    if (pixels == 0 || pixels > kMaxImagePixels) return fail("the image size is out of bounds");
+    auto rgba = byte_list(args, "rgba", static_cast<std::size_t>(pixels * 4));
+    if (!rgba) return fail(rgba.error());
+    if (rgba->size() != pixels * 4)
+        return fail("the argument rgba must hold width * height * 4 bytes");
+    return keep(table, Image(*width, *height, std::move(*rgba)));
+}
+
+}  // namespace
+
+Result<Image> decode_png(std::string_view bytes) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+        return fail(std::string("not a PNG image: ") + image.message);
+    const std::uint64_t pixels = std::uint64_t{image.width} * image.height;
+    if (pixels == 0 || pixels > kMaxImagePixels) {
+        png_image_free(&image);
+        return fail("the image size is out of bounds");
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(pixels * 4));
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+        std::string message = image.message;
+        png_image_free(&image);
+        return fail("the PNG image is damaged: " + message);
+    }
+    return Image(image.width, image.height, std::move(rgba));
+}
+
+Result<std::string> read_confined_file(const std::string& path, const std::vector<fs::path>& roots,
+                                       std::size_t max_bytes) {
+    if (path.empty() || path[0] != '/') return fail("the path must be absolute: " + path);
+    std::error_code ec;
+    const fs::path real = fs::canonical(path, ec);
+    if (ec) return fail("cannot read " + path + ": " + ec.message());
+    bool allowed = false;
+    for (const fs::path& root : roots) {
+        const fs::path real_root = fs::canonical(root, ec);
+        if (!ec && inside(real, real_root)) allowed = true;
+    }
+    if (!allowed) return fail("not allowed to read " + path + ": outside the program's folders");
+    // The checked path has no links left; O_NOFOLLOW keeps a link swapped in
+    // for the file since then from being followed.
+    const int fd = ::open(real.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return fail("cannot read " + path + ": " + std::strerror(errno));
+    struct stat st {};
+    std::string data;
+    Result<std::string> result = fail("cannot read " + path);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        result = fail("not a regular file: " + path);
+    } else if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
+        result = fail("the file is too large: " + path);
+    } else {
+        char buffer[65536];
+        ssize_t n;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0 && data.size() <= max_bytes)
+            data.append(buffer, static_cast<std::size_t>(n));
+        if (n < 0) result = fail("cannot read " + path + ": " + std::strerror(errno));
+        else if (data.size() > max_bytes) result = fail("the file is too large: " + path);
+        else result = std::move(data);
+    }
+    ::close(fd);
+    return result;
+}
+
+Answer images_command(std::string_view name, const json& args, ResourceTable& table,
+                      const BaseDirectories& dirs) {
+    if (name == "image|from_bytes") {
+        auto bytes = byte_list(args, "bytes", kMaxImageFileBytes);
+        if (!bytes) return failure(bytes.error());
+        return keep(table, decode_png(std::string_view(reinterpret_cast<const char*>(bytes->data()),
+                                                       bytes->size())));
+    }
+    if (name == "image|from_path") {
+        auto path = text_arg(args, "path");
+        if (!path) return failure(path.error());
+        std::vector<fs::path> roots;
+        for (const char* root : {"app_data", "app_cache"})
+            if (auto it = dirs.find(root); it != dirs.end()) roots.push_back(it->second);
+        auto file = read_confined_file(*path, roots, kMaxImageFileBytes);
+        if (!file) return failure(file.error());
+        return keep(table, decode_png(*file));
+    }
+    if (name == "image|from_pixels") return from_pixels(args, table);
+    if (name != "image|pixels" && name != "image|size") return std::nullopt;
+    auto rid = id_arg(args, "rid");
+    if (!rid) return failure(rid.error());
+    auto image = table.get<Image>(*rid);
+    if (!image) return failure("resource id " + std::to_string(*rid) + " is not an image");
+    if (name == "image|size") return ipc::json_text(json{{"width", image->width}, {"height", image->height}});
+    return ipc::json_text(json(image->rgba));
+}
+
+}  // namespace brivane::services

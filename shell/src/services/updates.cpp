@@ -1,0 +1,57 @@
+#include "services/updates.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "ipc/json_text.hpp"
+
+namespace brivane::services {
+namespace {
+
+using nlohmann::json;
+
+class PendingUpdate final : public Resource {
+public:
+    explicit PendingUpdate(updater::AvailableUpdate u) : update(std::move(u)) {}
+    updater::AvailableUpdate update;
+};
+
+Result<std::string> check(ResourceTable& table, const UpdateHooks& hooks) {
+    if (!hooks.check) return fail("the update service is not available");
+    auto found = hooks.check();
+    if (!found) return fail(found.error());
+    if (!*found) return std::string("null");
+    const updater::AvailableUpdate& u = **found;
+    json answer = {{"version", u.version},
+                   {"current_version", u.current_version},
+                   {"body", u.notes ? json(*u.notes) : json(nullptr)},
+                   {"raw_json", nullptr}};
+    if (json raw = json::parse(u.raw_manifest, nullptr, false); !raw.is_discarded())
+        answer["raw_json"] = std::move(raw);
+    answer["rid"] = table.add(std::make_shared<PendingUpdate>(u));
+    return ipc::json_text(answer);
+}
+
+}  // namespace
+
+Answer updates_command(std::string_view name, const json& args, ResourceTable& table,
+                       const UpdateHooks& hooks) {
+    if (name == "updater|check") return check(table, hooks);
+    if (name != "updater|download_and_install" && name != "updater|download" &&
+        name != "updater|install")
+        return std::nullopt;
+    auto rid = id_arg(args, "rid");
+    if (!rid) return failure(rid.error());
+    auto pending = table.get<PendingUpdate>(*rid);
+    if (!pending) return failure("resource id " + std::to_string(*rid) + " is not an update");
+    if (name != "updater|download_and_install")
+        // Nothing unverified is ever written: the update service downloads,
+        // verifies and hands off in one step, so the halves are not offered.
+        return failure("this program downloads and installs an update in one verified step: "
+                       "use updater|download_and_install");
+    if (!hooks.download_and_install) return failure("the update service is not available");
+    auto installed = hooks.download_and_install(pending->update);
+    if (!installed) return failure(installed.error());
+    return std::string("null");
+}
+
+}  // namespace brivane::services

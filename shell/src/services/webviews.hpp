@@ -1,0 +1,17 @@
+// The webviews service: the list of webviews, a webview's position and size
+// in its window, and the developer-tools toggle.
+#pragma once
+
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/platform.hpp"
+#include "services/service_call.hpp"
+
+namespace brivane::services {
+
+Answer webviews_command(std::string_view name, const nlohmann::json& args, const Caller& caller,
+                        platform::Backend& backend);
+
+}  // namespace brivane::services
