@@ -172,7 +172,8 @@ test('reduced motion shows the brand at rest; the dark scheme swaps the tokens',
   assert.deepEqual(await page.evaluate(() => {
     const style = (selector) => getComputedStyle(document.querySelector(selector));
     return {
-      word: style('.word').width,
+      // The whole product name is shown, whatever the font.
+      word: (() => { const w = document.querySelector('.word'); return w.scrollWidth <= w.clientWidth + 1; })(),
       // At rest or after its 1 ms intro: fully shown, no visible transform.
       mark: [style('.mark').opacity, style('.mark').transform.replace('matrix(1, 0, 0, 1, 0, 0)', 'none')],
       canvas: style('body').backgroundColor,
@@ -180,7 +181,7 @@ test('reduced motion shows the brand at rest; the dark scheme swaps the tokens',
       status: style('#statusPage').backgroundColor,
     };
   }), {
-    word: '102px', mark: ['1', 'none'], canvas: 'rgb(27, 27, 24)',
+    word: true, mark: ['1', 'none'], canvas: 'rgb(27, 27, 24)',
     retry: ['rgb(244, 240, 229)', 'rgb(27, 27, 24)'], status: 'rgb(37, 36, 31)',
   });
   await page.close();
