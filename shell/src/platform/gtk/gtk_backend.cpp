@@ -216,6 +216,11 @@ WebKitWebView* GtkBackend::web_view(const std::string& label) const {
     return it == windows_.end() ? nullptr : it->second.view->web_view();
 }
 
+Result<std::string> GtkBackend::framework_version() const {
+    return std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) +
+           "." + std::to_string(webkit_get_micro_version());
+}
+
 Result<void> GtkBackend::set_application_menu(const menu::MenuBar& bar) {
     if (bar.submenus.empty()) return {};
     // The menu itself is gtk_menu's; the backend supplies where its choices

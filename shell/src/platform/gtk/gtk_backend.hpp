@@ -39,6 +39,7 @@ public:
     std::vector<platform::Window*> windows() override;
     Result<void> set_application_menu(const menu::MenuBar& bar) override;
     Result<void> open_with_system(const std::string& url) override;
+    Result<std::string> framework_version() const override;
 
     // What the native menu builds on. Main thread; null before run().
     GtkApplication* application() const { return app_; }

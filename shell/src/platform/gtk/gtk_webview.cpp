@@ -72,6 +72,15 @@ Result<void> GtkWebViewHandle::evaluate(std::string script) {
     return {};
 }
 
+Result<void> GtkWebViewHandle::toggle_devtools() {
+    webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_), TRUE);
+    WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
+    // The inspector has a view of its own only while it is shown.
+    if (webkit_web_inspector_get_web_view(inspector)) webkit_web_inspector_close(inspector);
+    else webkit_web_inspector_show(inspector);
+    return {};
+}
+
 void GtkWebViewHandle::park_reply(WebKitScriptMessageReply* reply) { parked_.push_back(reply); }
 
 void GtkWebViewHandle::release_parked() {
@@ -85,6 +94,7 @@ void GtkWebViewHandle::on_load_changed(WebKitWebView* view, WebKitLoadEvent even
     if (event == WEBKIT_LOAD_COMMITTED) {
         // The previous document is gone: its pending calls can never be answered.
         self->release_parked();
+        ++self->document_;
         stage = platform::LoadStage::Started;
     } else if (event == WEBKIT_LOAD_FINISHED) {
         stage = platform::LoadStage::Finished;
@@ -110,6 +120,7 @@ gboolean GtkWebViewHandle::on_message(WebKitUserContentManager*, JSCValue* value
     message.document_url = self->url();
     message.window_label = self->window_.label();
     message.webview_label = self->label_;
+    message.document = self->document_;
     message.reply = std::make_shared<GtkReply>(reply, jsc_value_get_context(value),
                                                self->weak_from_this());
     if (self->hooks_.on_ipc_message) self->hooks_.on_ipc_message(std::move(message));

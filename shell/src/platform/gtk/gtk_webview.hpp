@@ -2,6 +2,7 @@
 // evaluation, the two load notifications and the page-to-shell channel.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ public:
     platform::Window& window() override { return window_; }
     std::string url() const override;
     Result<void> evaluate(std::string script) override;
+    std::uint64_t document() const override { return document_; }
+    Result<void> toggle_devtools() override;
 
     WebKitWebView* web_view() const { return view_; }
 
@@ -51,6 +54,7 @@ private:
     WebKitWebView* view_;  // owned by its GtkWindow; outlives this handle
     const platform::Hooks& hooks_;
     std::vector<WebKitScriptMessageReply*> parked_;
+    std::uint64_t document_ = 1;  // a new number at each committed load
     gulong load_handler_ = 0;
     gulong message_handler_ = 0;
 };
