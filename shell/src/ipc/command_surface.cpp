@@ -6,6 +6,7 @@
 #include "ipc/surface.hpp"
 #include "lib/app.hpp"
 #include "lib/diagnostics.hpp"
+#include "services/builtins.hpp"
 
 namespace brivane::ipc {
 
@@ -33,7 +34,8 @@ std::unique_ptr<CommandSurface> make_command_surface(App& app) {
                        std::move(async),
                        [&app] { app.restart(); },
                        [](std::string_view line) { write_error_line(line); },
-                       kWorkerThreads};
+                       kWorkerThreads,
+                       services::builtin_config(app)};
     return make_surface(std::move(parts));
 }
 
