@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +30,44 @@ struct Scratch {
 
 void check(bool ok, const std::string& what) {
     if (!ok) throw std::runtime_error(what);
+}
+
+}  // namespace
+
+const fs::path& scratch();
+fs::path fresh_dir(const std::string& tag);
+
+namespace {
+
+// A throw-away CA and a server certificate for localhost, updates.test and
+// 127.0.0.1, valid for three days. Made once a day per build folder and
+// shared by the test processes (each test runs in a process of its own).
+fs::path tls_dir() {
+    const char* build = std::getenv("BRIVANE_BUILD_DIR");
+    const auto day = std::chrono::duration_cast<std::chrono::hours>(
+                         std::chrono::system_clock::now().time_since_epoch()).count() / 24;
+    const fs::path dir = build ? fs::path(build) / ("updater-test-tls-" + std::to_string(day)) : fs::path();
+    if (build && fs::exists(dir / "server.pem")) return dir;
+
+    // Made beside its final place, so the rename below stays on one file system.
+    const fs::path work = build ? fs::path(dir.string() + ".tmp-" + std::to_string(::getpid())) : fresh_dir("tls");
+    fs::create_directories(work);
+    const std::string d = quote(work.string());
+    write_file(work / "ext.cnf", "subjectAltName=DNS:localhost,DNS:updates.test,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
+    const std::string ec_key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+    check(run("cd " + d + " && openssl req -x509" + ec_key + " -keyout ca.key -out ca.pem -days 3 -subj /CN=brivane-test-ca" +
+              " >/dev/null 2>&1 && openssl req" + ec_key + " -keyout server.key -out server.csr -subj /CN=localhost" +
+              " >/dev/null 2>&1 && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial" +
+              " -out server.pem -days 3 -extfile ext.cnf >/dev/null 2>&1") == 0,
+          "openssl failed");
+    if (!build) return work;
+    // Published whole by one rename; when another process was first, its
+    // folder stays and is used.
+    std::error_code ec;
+    fs::rename(work, dir, ec);
+    if (!ec) return dir;
+    fs::remove_all(work, ec);
+    return dir;
 }
 
 }  // namespace
@@ -119,20 +158,12 @@ TestServer::TestServer() {
     fs::create_directories(root_);
     log_ = dir / "requests.log";
     write_file(log_, "");
-    ca_ = dir / "ca.pem";
-    const std::string d = quote(dir.string());
-    write_file(dir / "ext.cnf", "subjectAltName=DNS:localhost,DNS:updates.test,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
-    const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-    check(run("cd " + d + " && openssl req -x509" + ec + " -keyout ca.key -out ca.pem -days 2 -subj /CN=brivane-test-ca" +
-              " >/dev/null 2>&1 && openssl req" + ec + " -keyout server.key -out server.csr -subj /CN=localhost" +
-              " >/dev/null 2>&1 && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial" +
-              " -out server.pem -days 2 -extfile ext.cnf >/dev/null 2>&1") == 0,
-          "openssl failed");
-
+    const fs::path tls = tls_dir();
+    ca_ = tls / "ca.pem";
     int out[2];
     check(::pipe(out) == 0, "pipe failed");
     const std::string script = std::string(BRIVANE_UPDATER_TEST_DIR) + "/server.mjs";
-    const std::string cert = (dir / "server.pem").string(), key = (dir / "server.key").string();
+    const std::string cert = (tls / "server.pem").string(), key = (tls / "server.key").string();
     const std::string root = root_.string(), log = log_.string();
     pid_ = ::fork();
     check(pid_ >= 0, "fork failed");
