@@ -102,11 +102,10 @@ Result<std::optional<AvailableUpdate>> UpdateService::check() const {
 
 Result<void> UpdateService::download_and_install(const AvailableUpdate& update,
                                                  const std::function<void()>& exit_cleanup) const {
-    // The hand-off speaks the Windows installers' language (NSIS, msiexec);
-    // other platforms are updated by their own package managers.
-    if (config_.target.os != "windows")
-        return fail("installing updates is not supported on " + config_.target.os);
-
+    // Every build takes the same road to the hand-off, in the Windows
+    // installers' language (NSIS, msiexec). Where such an installer cannot
+    // run, the launch fails and, as on Windows, that is not examined: what is
+    // written or extracted is never marked executable, so nothing else starts.
     HttpOutcome got = http_get(update.download_url, "application/octet-stream",
                                HttpOptions{config_.ca_file, config_.max_package_bytes});
     if (got.kind != HttpOutcome::Kind::Ok) return fail(got.message);

@@ -206,16 +206,46 @@ TEST_F(Install, FailsWithoutWritingOrStartingAnything) {
     }
 }
 
-TEST_F(Install, RefusesToHandAWindowsInstallerToAnotherPlatform) {
-    auto config = windows_config({publish("linux", package_file("linux", payload("MZ")))});
-    config.target = Target{"linux", "x86_64", std::nullopt};
-    write_file(TestServer::get().root() / "linux" / "manifest.json",
-               json({{"version", "1.2.0"}, {"url", TestServer::get().url("/linux/package")}, {"signature", "c2ln"}}).dump());
-    TestServer::get().take_log();
-    Result<bool> result = false;
-    ASSERT_FALSE(install(config, &result));
-    EXPECT_EQ(result.error(), "installing updates is not supported on linux");
-    EXPECT_EQ(TestServer::get().take_log().size(), 1u);  // the manifest only
+// A build for another system takes the same road; there the installer
+// cannot start, and the process ends all the same.
+TEST_F(Install, OnLinuxHandsOffTheSameWayAndExitsWhenTheLaunchFails) {
+    struct Case {
+        std::string name;
+        std::string magic;
+        std::string program;  // empty: the installer itself
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"linux-nsis", "MZ", "", {"/P", "/R", "/UPDATE", "/ARGS"}},
+        {"linux-msi", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", "msiexec.exe", {}},
+    };
+    ::unsetenv("SYSTEMROOT");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        process_.events.clear();
+        process_.spawns.clear();
+        process_.spawn_error = "cannot start: Permission denied";
+        auto config = windows_config({publish(c.name, package_file(c.name, payload(c.magic.c_str())))});
+        config.target = Target{"linux", "x86_64", std::nullopt};
+        ASSERT_TRUE(install(config));
+        EXPECT_EQ(process_.events, (std::vector<std::string>{"cleanup", "spawn", "exit"}));
+        ASSERT_EQ(process_.spawns.size(), 1u);
+        const auto& spawn = process_.spawns[0];
+        const auto written = listing(config.temp_root);
+        ASSERT_EQ(written.size(), 2u);  // the new folder and the installer in it
+        EXPECT_EQ(read_file(written[1]), payload(c.magic.c_str()));
+        if (c.program.empty()) {
+            EXPECT_EQ(spawn.program, written[1].string());
+            EXPECT_EQ(spawn.args, c.args);
+        } else {
+            EXPECT_EQ(spawn.program, c.program);
+            ASSERT_GE(spawn.args.size(), 2u);
+            EXPECT_EQ(spawn.args[1], "\"" + written[1].string() + "\"");
+        }
+        // Nothing that was written may run on its own.
+        constexpr auto exec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+        EXPECT_EQ(fs::status(written[1]).permissions() & exec, fs::perms::none);
+    }
 }
 
 }  // namespace

@@ -227,6 +227,7 @@ Result<std::string> RecordingProcess::current_executable() const {
 Result<void> RecordingProcess::spawn_detached(const std::string& program, const std::vector<std::string>& args) {
     events.push_back("spawn");
     spawns.push_back({program, args});
+    if (spawn_error) return fail(*spawn_error);
     return {};
 }
 

@@ -75,6 +75,7 @@ class RecordingProcess final : public platform::Process {
 public:
     std::vector<std::string> words;  // the shell's own command-line words
     std::optional<std::string> executable_error;
+    std::optional<std::string> spawn_error;  // the launch fails with this
     struct Spawn {
         std::string program;
         std::vector<std::string> args;
