@@ -32,7 +32,6 @@ Result<Context> build_context() {
     Context context;
     context.settings = &settings();
     context.pages = pages::AssetTable();
-    // context.permissions: the permission layer's compiled-in tables go here.
     return context;
 }
 

@@ -1,27 +1,19 @@
-// The generated context: everything start-up materialises from build-time
-// data (the settings record, the command permission tables, the packaged
-// pages) before the application is created.
+// The generated context: what start-up materialises from build-time data (the
+// settings record, the packaged pages) before the application is created. The
+// permission tables are built with the command surface that reads them.
 #pragma once
 
 #include <functional>
-#include <memory>
 
 #include "pages/assets.hpp"
 #include "settings/settings.hpp"
 #include "util/result.hpp"
-
-namespace brivane::acl {
-class PermissionTables;
-}
 
 namespace brivane {
 
 struct Context {
     const Settings* settings = nullptr;  // never null once built
     pages::AssetTable pages;
-    // The permission tables of the page-to-shell commands, read-only after
-    // start-up. Built here by the permission layer; null until it does.
-    std::shared_ptr<const acl::PermissionTables> permissions;
 };
 
 // Builds the context of this program. Runs on the context thread; its stack is
