@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "acl/permissions.hpp"
-#include "fakes.hpp"
 #include "ipc/surface.hpp"
+#include "support/fake_platform.hpp"
 
 namespace brivane::test {
 
@@ -26,6 +26,13 @@ struct SurfaceHarness {
     std::unique_ptr<ipc::CommandSurface> surface;
 
     SurfaceHarness() {
+        // One window "main" and no webview in it: a 2x screen, placed at (10, 20).
+        backend.origin = "brivane://localhost";
+        backend.run_posts_now = true;
+        FakeWindow& main = backend.add_window("main");
+        main.inner_at = platform::Position{10, 20};
+        main.scale = 2;
+        main.screen = platform::Monitor{"HDMI-1", {0, 0}, {3840, 2160}, 2};
         ipc::SurfaceParts parts{backend, kKey, acl::build_tables("https://chat.brivane.ai"),
                                 {{"brivane_check_update",
                                   [] { return Result<std::string>(std::string("\"9.9.9\"")); }}},

@@ -115,15 +115,15 @@ TEST(Surface, WindowServiceAnswersFromTheCallingWindow) {
     EXPECT_EQ(h.call(kLauncher, "window|activity_name")->result(), "resolve:null");
 
     EXPECT_EQ(h.call(kLauncher, "window|toggle_maximize")->result(), "resolve:null");
-    EXPECT_TRUE(h.backend.main.maximized);
+    EXPECT_TRUE(h.backend.window("main").maximized);
     EXPECT_EQ(h.call(kLauncher, "window|start_dragging")->result(), "resolve:null");
-    EXPECT_EQ(h.backend.main.drags, 1);
+    EXPECT_EQ(h.backend.window("main").drags, 1);
 
     // The service's pages get no window control, and no page of another window anything.
     EXPECT_EQ(h.call(kServicePage, "window|toggle_maximize")->result(), acl_refusal("window|toggle_maximize"));
     EXPECT_EQ(h.call(kServicePage, "window|start_dragging")->result(), acl_refusal("window|start_dragging"));
-    EXPECT_TRUE(h.backend.main.maximized);
-    EXPECT_EQ(h.backend.main.drags, 1);
+    EXPECT_TRUE(h.backend.window("main").maximized);
+    EXPECT_EQ(h.backend.window("main").drags, 1);
     EXPECT_EQ(h.send(kLauncher, {{"key", kKey}, {"cmd", "window|title"}}, "second")->result(),
               acl_refusal("window|title"));
     // Granted and answered by a built-in service.

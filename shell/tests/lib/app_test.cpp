@@ -2,15 +2,15 @@
 
 #include <thread>
 
-#include "fake_platform.hpp"
 #include "lib/app.hpp"
+#include "support/fake_platform.hpp"
 
 namespace brivane {
 namespace {
 
-using testing::ExitCalled;
-using testing::FakeBackend;
-using testing::FakeProcess;
+using test::ExitCalled;
+using test::FakeBackend;
+using test::FakeProcess;
 
 int exit_code_of(const std::function<void()>& action) {
     try {

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "fake_platform.hpp"
 #include "lib/page_load_hook.hpp"
+#include "support/fake_platform.hpp"
 
 namespace brivane {
 namespace {
 
 using platform::LoadStage;
-using testing::FakeWebView;
+using test::FakeWebView;
 
 TEST(PageLoadHook, EvaluatesTheWholeScriptOnBothStagesOfServicePagesOnly) {
     const auto script = std::make_shared<const std::string>(std::string(43627, 'x') + "end");

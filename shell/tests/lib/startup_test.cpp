@@ -6,17 +6,17 @@
 #include <stdexcept>
 #include <sstream>
 
-#include "fake_platform.hpp"
 #include "lib/injection.hpp"
 #include "lib/startup.hpp"
 #include "menu/menu.hpp"
+#include "support/fake_platform.hpp"
 
 namespace brivane {
 namespace {
 
-using testing::ExitCalled;
-using testing::FakeBackend;
-using testing::FakeProcess;
+using test::ExitCalled;
+using test::FakeBackend;
+using test::FakeProcess;
 
 std::string read_source(const std::string& relative) {
     const char* dir = std::getenv("BRIVANE_SOURCE_DIR");

@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "acl/permissions.hpp"
-#include "fake_platform.hpp"
 #include "ipc/surface.hpp"
 #include "menu/menu.hpp"
+#include "support/fake_platform.hpp"
 
 namespace brivane::test {
 namespace {
@@ -41,12 +41,17 @@ struct TempDir {
 };
 
 struct Services {
-    StubBackend backend;
+    FakeBackend backend;
     TempDir home;
     std::unique_ptr<ipc::CommandSurface> surface;
     std::string install_error = "signature does not verify";
 
     Services() {
+        // One window "main" showing the launcher.
+        backend.origin = "brivane://localhost";
+        backend.run_posts_now = true;
+        backend.engine_version = "2.42.10";
+        backend.add_view("main").url_ = "brivane://localhost/index.html";
         services::BuiltinConfig config;
         config.app = {"Brivane", "1.1.1", "ai.brivane.desktop", std::nullopt};
         const std::string home_dir = home.path.string();
@@ -71,12 +76,12 @@ struct Services {
 
     std::string call(const std::string& cmd, json args = json::object(),
                      const std::string& page = kLauncher) {
-        auto reply = std::make_shared<Answer>();
+        auto reply = std::make_shared<RecordingReply>();
         platform::IpcMessage message{
             json{{"key", kKey}, {"cmd", cmd}, {"args", std::move(args)}}.dump(), page, "main", "main",
-            reply, backend.view.document_id};
+            reply, backend.view("main").document_id};
         surface->handle(std::move(message));
-        return reply->get();
+        return reply->wait();
     }
     // The resource id a successful call answered with.
     std::uint32_t rid(const std::string& cmd, json args) {
@@ -139,7 +144,7 @@ TEST(BuiltinServices, LauncherGetsTheProgramsAnswers) {
     };
     for (const auto& row : rows)
         EXPECT_EQ(s.call(row.cmd, row.args.is_null() ? json::object() : row.args), row.want) << row.cmd;
-    EXPECT_TRUE(s.backend.view.devtools_open);
+    EXPECT_TRUE(s.backend.view("main").devtools_open);
 }
 
 TEST(BuiltinServices, BadArgumentsGetAClearErrorText) {
@@ -184,8 +189,8 @@ TEST(BuiltinServices, EventsReachListenersOfTheCurrentDocumentOnly) {
     s.rid("app|add_listener", {{"event", "brivane:theme"}});  // application-level: not a page event
     EXPECT_EQ(s.call("event|emit", {{"event", "brivane:theme"}, {"payload", {{"dark", true}}}}),
               "resolve:null");
-    ASSERT_EQ(s.backend.view.evaluated.size(), 1u);
-    const std::string& script = s.backend.view.evaluated[0];
+    ASSERT_EQ(s.backend.view("main").evaluated.size(), 1u);
+    const std::string& script = s.backend.view("main").evaluated[0];
     EXPECT_NE(script.find("'brivane:event'"), std::string::npos) << script;
     EXPECT_NE(script.find(R"({"event":"brivane:theme","id":)" + std::to_string(listener) +
                           R"(,"payload":{"dark":true}})"),
@@ -195,24 +200,24 @@ TEST(BuiltinServices, EventsReachListenersOfTheCurrentDocumentOnly) {
     s.call("event|emit", {{"event", "other"}});
     s.call("event|emit_to", {{"target", "settings"}, {"event", "brivane:theme"}});
     s.call("event|emit_to", {{"target", {{"label", "main"}}}, {"event", "brivane:theme"}});
-    EXPECT_EQ(s.backend.view.evaluated.size(), 2u);
+    EXPECT_EQ(s.backend.view("main").evaluated.size(), 2u);
 
     s.call("event|unlisten", {{"event", "brivane:theme"}, {"id", listener}});
     s.call("event|emit", {{"event", "brivane:theme"}});
-    EXPECT_EQ(s.backend.view.evaluated.size(), 2u);
+    EXPECT_EQ(s.backend.view("main").evaluated.size(), 2u);
 
     // A listener of a replaced document is never called.
     s.rid("event|listen", {{"event", "brivane:theme"}});
-    s.backend.view.document_id = 2;
+    s.backend.view("main").document_id = 2;
     s.call("event|emit", {{"event", "brivane:theme"}});
-    EXPECT_EQ(s.backend.view.evaluated.size(), 2u);
+    EXPECT_EQ(s.backend.view("main").evaluated.size(), 2u);
 }
 
 TEST(BuiltinServices, HandlesDieWithTheirDocument) {
     Services s;
     const std::string found = s.call("updater|check");
     const auto rid = json::parse(found.substr(8))["rid"].get<std::uint32_t>();
-    s.backend.view.document_id = 2;
+    s.backend.view("main").document_id = 2;
     EXPECT_EQ(s.call("resources|close", {{"rid", rid}}),
               rejected("resource id " + std::to_string(rid) + " is invalid"));
 }
