@@ -44,7 +44,65 @@ GtkWebViewHandle::~GtkWebViewHandle() {
     g_object_unref(view_);
 }
 
+namespace {
+
+// Back and forward as a browser tab offers them: Alt+Left/Right and the
+// mouse's side buttons; the engine binds neither. The keys are taken in the
+// capture phase: the engine consumes Alt+arrows as caret and scroll keys
+// even where they do nothing, so they would never come back to the window,
+// and a browser tab, too, goes back on Alt+Left from inside a text field.
+// The side buttons are watched without being claimed: the page still sees
+// them. Going back never reaches the launcher, which left no history entry.
+void go(WebKitWebView* view, bool back) {
+    if (back && webkit_web_view_can_go_back(view)) webkit_web_view_go_back(view);
+    if (!back && webkit_web_view_can_go_forward(view)) webkit_web_view_go_forward(view);
+}
+
+gboolean on_back_key(GtkWidget*, GVariant*, gpointer view) {
+    go(static_cast<WebKitWebView*>(view), true);
+    return TRUE;
+}
+
+gboolean on_forward_key(GtkWidget*, GVariant*, gpointer view) {
+    go(static_cast<WebKitWebView*>(view), false);
+    return TRUE;
+}
+
+void on_side_button(GtkGestureClick* gesture, int, double, double, gpointer view) {
+    const guint button = gtk_gesture_single_get_current_button(GTK_GESTURE_SINGLE(gesture));
+    if (button == 8) go(static_cast<WebKitWebView*>(view), true);
+    if (button == 9) go(static_cast<WebKitWebView*>(view), false);
+}
+
+void add_history_navigation(WebKitWebView* view) {
+    GtkGesture* side = gtk_gesture_click_new();
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(side), 0);  // every button; two are ours
+    gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(side), GTK_PHASE_CAPTURE);
+    g_signal_connect(side, "pressed", G_CALLBACK(on_side_button), view);
+    gtk_widget_add_controller(GTK_WIDGET(view), GTK_EVENT_CONTROLLER(side));
+
+    GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view));
+    if (!root) return;
+    GtkEventController* keys = gtk_shortcut_controller_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    gtk_event_controller_set_name(keys, "brivane-history-shortcuts");
+    const struct {
+        const char* trigger;
+        GtkShortcutFunc action;
+    } bindings[] = {{"<Alt>Left", on_back_key}, {"<Alt>Right", on_forward_key}};
+    for (const auto& binding : bindings) {
+        gtk_shortcut_controller_add_shortcut(
+            GTK_SHORTCUT_CONTROLLER(keys),
+            gtk_shortcut_new(gtk_shortcut_trigger_parse_string(binding.trigger),
+                             gtk_callback_action_new(binding.action, g_object_ref(view), g_object_unref)));
+    }
+    gtk_widget_add_controller(GTK_WIDGET(root), keys);
+}
+
+}  // namespace
+
 void GtkWebViewHandle::attach() {
+    add_history_navigation(view_);
     load_handler_ = g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view_);
     const std::string signal = std::string("script-message-with-reply-received::") + kIpcChannel;
