@@ -98,12 +98,25 @@ export class World {
   }
 
   async #startService(redirects, mounts) {
-    const args = [join(repoRoot, 'tests/fake-service/server.mjs'), '--port', '443', '--host', '127.0.0.1',
+    this.serviceArgs = [join(repoRoot, 'tests/fake-service/server.mjs'), '--port', '443', '--host', '127.0.0.1',
       '--cert', process.env.BRIVANE_E2E_CERT, '--key', process.env.BRIVANE_E2E_KEY,
       '--record', this.records, '--log-requests', this.requestLog];
-    for (const m of mounts) args.push('--mount', m);
-    for (const r of redirects) args.push('--redirect', r);
-    const server = track(spawn(process.execPath, args, { stdio: ['ignore', 'pipe', 'inherit'] }));
+    for (const m of mounts) this.serviceArgs.push('--mount', m);
+    for (const r of redirects) this.serviceArgs.push('--redirect', r);
+    await this.startService();
+  }
+
+  // The fake service goes down (its port refuses connections) and comes back
+  // with the same pages, redirects and records, as an outage would look.
+  async stopService() {
+    await stop(this.service);
+    this.service = null;
+  }
+
+  async startService() {
+    if (this.service) throw new Error('the fake service is already running');
+    const server = track(spawn(process.execPath, this.serviceArgs, { stdio: ['ignore', 'pipe', 'inherit'] }));
+    this.service = server;
     this.processes.push(server);
     let out = '';
     server.stdout.on('data', (chunk) => { out += chunk; });
@@ -195,9 +208,10 @@ export class World {
 
   // The height of the page area, as the last report of the page told it.
   pageHeight(windowId) {
-    const last = [...this.reports()].reverse().find((r) => typeof r.body?.innerHeight === 'number');
+    const height = (r) => r.body?.innerHeight ?? r.body?.data?.innerHeight;
+    const last = [...this.reports()].reverse().find((r) => typeof height(r) === 'number');
     if (!last) throw new Error(`no page of window ${windowId} has told its height`);
-    return last.body.innerHeight;
+    return height(last);
   }
 
   screenshot(file, windowId = 'root') {
@@ -210,6 +224,14 @@ export class World {
     const out = execFileSync('convert', [file, '-crop', `1x1+${x}+${y}`, '-depth', '8', 'txt:-'], { encoding: 'utf8' });
     const match = out.match(/#[0-9A-Fa-f]{6}/);
     return match ? match[0].toUpperCase() : null;
+  }
+
+  // The share of dark pixels (below a quarter of full brightness) in a box of
+  // a screenshot, 0 to 1.
+  darkShare(file, { x, y, width, height }) {
+    const out = execFileSync('convert', [file, '-crop', `${width}x${height}+${x}+${y}`, '+repage',
+      '-colorspace', 'Gray', '-threshold', '25%', '-format', '%[fx:mean]', 'info:'], { encoding: 'utf8' });
+    return 1 - Number(out);
   }
 
   // The real close request, as the window manager sends it for the close

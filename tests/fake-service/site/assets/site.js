@@ -26,6 +26,12 @@
   }
 
   function $(selector) { return document.querySelector(selector); }
+  // Where a person would click an element, in the page's own coordinates.
+  function centreOf(element) {
+    if (!element) return null;
+    var box = element.getBoundingClientRect();
+    return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
+  }
   function on(selector, type, handler) {
     var element = $(selector);
     if (element) element.addEventListener(type, handler);
@@ -51,7 +57,15 @@
       themeColor: meta ? meta.getAttribute('content') : null,
       banner: !!document.getElementById('desktopNetworkBanner'),
       zoom: root.style.zoom || '',
+      historyLength: history.length,
+      innerHeight: window.innerHeight,
+      convoLink: centreOf($('a.convo')),
     });
+  });
+
+  // A page brought back from the back/forward cache fires no load event.
+  window.addEventListener('pageshow', function (event) {
+    if (event.persisted) report('restored', { url: location.href, historyLength: history.length });
   });
 
   // Keyboard: the page has shortcuts of its own and wants to see every key.
