@@ -5,6 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { World, waitFor, openedAddresses } from './harness.mjs';
 
 let world;
@@ -22,6 +23,17 @@ after(async () => { await world?.close(); });
 
 const chatLoads = () => world.reports().filter((r) => r.body?.kind === 'loaded');
 const probes = () => world.requests().filter((r) => r.path.includes('desktop_probe='));
+
+async function pressUntil(key, what, done) {
+  for (let attempt = 1; ; attempt++) {
+    world.key(windowId, key);
+    try {
+      return await waitFor(what, done, { timeoutMs: 4000 });
+    } catch (error) {
+      if (attempt === 5) throw error;
+    }
+  }
+}
 
 // The offline screen is the only state of the painted launcher with the dark
 // Try again button in the band below the status line.
@@ -60,24 +72,23 @@ test('going back from the chat page stops at it and never returns to the launche
   await waitFor('the conversation page', () => chatLoads().length === 2);
   assert.equal(chatLoads()[1].body.data.url, 'https://chat.brivane.ai/chat?c=1&app=desktop');
 
-  // A click into the conversation, as a person would make before going back
-  // (the engine skips entries nobody has interacted with).
+  // A click into the conversation, as a person would make before going back:
+  // the engine skips entries made without the person's interaction until the
+  // page has seen one, and learns of the click a moment after it.
   world.clickInPage(windowId, 700, 400);
-  world.key(windowId, 'alt+Left');
-  await waitFor('the chat page again', () => chatLoads().length === 3);
+  await pressUntil('alt+Left', 'the chat page again', () => chatLoads().length === 3);
   assert.equal(chatLoads()[2].body.data.url, 'https://chat.brivane.ai/chat?app=desktop');
 
   // Once more back: there is nothing before the chat page. Had the launcher
   // been in the history, it would probe the service again and move on.
   world.key(windowId, 'alt+Left');
   world.x('xdotool', ['click', '8']);  // the mouse's back button
-  await new Promise((resolve) => { setTimeout(resolve, 3000); });
+  await sleep(3000);
   assert.equal(probes().length, 1);
   assert.equal(chatLoads().length, 3);
 
   // Forward still works, so the keys above were not simply ignored.
-  world.key(windowId, 'alt+Right');
-  await waitFor('the conversation page again', () => chatLoads().length === 4);
+  await pressUntil('alt+Right', 'the conversation page again', () => chatLoads().length === 4);
   assert.equal(chatLoads()[3].body.data.url, 'https://chat.brivane.ai/chat?c=1&app=desktop');
 
   world.requestClose(windowId);
