@@ -68,6 +68,17 @@
     if (event.persisted) report('restored', { url: location.href, historyLength: history.length });
   });
 
+  // The connection as the page sees it, and whether the desktop layer's
+  // banner says so: read after every listener of the event has run.
+  function reportNetwork() {
+    setTimeout(function () {
+      var banner = document.getElementById('desktopNetworkBanner');
+      report('network', { onLine: navigator.onLine, banner: !!(banner && banner.classList.contains('show')) });
+    }, 0);
+  }
+  window.addEventListener('online', reportNetwork);
+  window.addEventListener('offline', reportNetwork);
+
   // Keyboard: the page has shortcuts of its own and wants to see every key.
   document.addEventListener('keydown', function (event) {
     if (event.ctrlKey || event.metaKey) {
