@@ -125,11 +125,14 @@ export class World {
 
   // The environment every program in this world sees: its display and its
   // own webview profile (data and cache homes); the URL handlers and the
-  // session bus come from the sandbox.
+  // session bus come from the sandbox. Xvfb has no GPU: WebKit's DMA-BUF
+  // renderer paints nothing the X server can show, so screenshots are only
+  // readable with the shared-memory path.
   env(extra = {}) {
     return {
       ...process.env,
       DISPLAY: this.display,
+      WEBKIT_DISABLE_DMABUF_RENDERER: '1',
       XDG_DATA_HOME: join(this.profile, 'data'),
       XDG_CACHE_HOME: join(this.profile, 'cache'),
       ...extra,
@@ -201,9 +204,14 @@ export class World {
   clickInPage(windowId, x, y) {
     this.focus(windowId);
     const g = this.geometry(windowId);
-    const top = g.height - this.pageHeight(windowId);
+    const top = this.pageTop(windowId);
     this.x('xdotool', ['mousemove', '--sync', String(g.x + x), String(g.y + top + y)]);
     this.x('xdotool', ['click', '1']);
+  }
+
+  // Where the page area starts in the window: below the menu bar.
+  pageTop(windowId) {
+    return this.geometry(windowId).height - this.pageHeight(windowId);
   }
 
   // The height of the page area, as the last report of the page told it.

@@ -13,10 +13,7 @@ let world;
 
 before(async () => {
   world = await World.start({ name: 'look' });
-  // Xvfb has no GPU: WebKit's DMA-BUF renderer paints nothing that the X
-  // server can show, so the page's picture is only readable with the shared
-  // memory path.
-  world.startProgram({ env: { WEBKIT_DISABLE_DMABUF_RENDERER: '1' } });
+  world.startProgram();
 });
 
 after(async () => { await world?.close(); });

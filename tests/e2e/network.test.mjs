@@ -14,8 +14,7 @@ let windowId;
 
 before(async () => {
   world = await World.start({ name: 'network' });
-  // Without a GPU only the shared-memory renderer's picture is readable.
-  world.startProgram({ env: { WEBKIT_DISABLE_DMABUF_RENDERER: '1' } });
+  world.startProgram();
   windowId = await world.waitForWindow('Brivane');
 });
 
@@ -32,10 +31,9 @@ const networkReports = () => world.reports().filter((r) => r.body?.kind === 'net
 
 // The share of dark pixels where the banner sits: centred, near the page's top.
 function bannerShare(name) {
-  const g = world.geometry(windowId);
-  const top = g.height - world.pageHeight(windowId);
+  const { width } = world.geometry(windowId);
   const shot = world.screenshot(join(world.dir, name), windowId);
-  return world.darkShare(shot, { x: Math.floor(g.width / 2) - 100, y: top + 18, width: 200, height: 16 });
+  return world.darkShare(shot, { x: Math.floor(width / 2) - 100, y: world.pageTop(windowId) + 18, width: 200, height: 16 });
 }
 
 test('the offline banner shows while the connection is gone and hides when it returns', async () => {
