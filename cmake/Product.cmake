@@ -9,3 +9,18 @@ foreach(_key product_name version identifier package_name package_authors
   string(TOUPPER "${_key}" _upper)
   set(BRIVANE_${_upper} "${_value}")
 endforeach()
+
+# brivane_embed_text(<target> <NAME> <namespace> <file.js> <header path below generated/>)
+# compiles a page script of the shell's own into <target> as a string constant.
+function(brivane_embed_text target name namespace input header)
+  set(_out "${PROJECT_BINARY_DIR}/shell/generated/${header}")
+  add_custom_command(
+    OUTPUT "${_out}"
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${_out} -DNAME=${name}
+            -DNAMESPACE=${namespace} -P ${PROJECT_SOURCE_DIR}/cmake/EmbedText.cmake
+    DEPENDS "${input}" "${PROJECT_SOURCE_DIR}/cmake/EmbedText.cmake"
+    COMMENT "Embedding ${header}")
+  string(MAKE_C_IDENTIFIER "embed_${header}" _embed_target)
+  add_custom_target(${_embed_target} DEPENDS "${_out}")
+  add_dependencies(${target} ${_embed_target})
+endfunction()

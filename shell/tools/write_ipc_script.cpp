@@ -1,14 +1,24 @@
-// Prints the command surface's document-start script for a given key, so the
-// browser tests run exactly the text the shell registers.
+// Prints the page-to-shell channel's page scripts, so the browser tests run
+// exactly the texts the shell registers:
+//   write_ipc_script page        the page's own world
+//   write_ipc_script shell       the shell's own world
+//   write_ipc_script key KEY     the key delivery for a committed document
 #include <iostream>
+#include <string_view>
 
-#include "ipc/ipc_script.hpp"
+#include "ipc/channel_scripts.hpp"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: write_ipc_script KEY\n";
+    const std::string_view what = argc > 1 ? argv[1] : "";
+    if (argc == 2 && what == "page") {
+        std::cout << brivane::ipc::channel_scripts().page_world;
+    } else if (argc == 2 && what == "shell") {
+        std::cout << brivane::ipc::channel_scripts().shell_world;
+    } else if (argc == 3 && what == "key") {
+        std::cout << brivane::ipc::key_delivery_script(argv[2]);
+    } else {
+        std::cerr << "usage: write_ipc_script page | shell | key KEY\n";
         return 2;
     }
-    std::cout << brivane::ipc::document_start_script(argv[1]);
     return std::cout ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 // The command surface in the real program: what a service page may ask of
-// the shell, what reaches the system's URL handler, a call without this
-// run's key, and the restart.
+// the shell, what reaches the system's URL handler, that the page's own
+// scripts cannot reach the channel, and the restart.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, readlinkSync } from 'node:fs';
@@ -50,9 +50,8 @@ test('a service page: open_url reaches the system handler only with safe address
     refusal('Command brivane_no_such_command not allowed by ACL'));
   assert.deepEqual(reply('Brivane_restart', {}), refusal('Command Brivane_restart not allowed by ACL'));
 
-  // Calls without this run's key are never answered; one line each on
-  // standard error, and this run's key appears in no output.
-  assert.deepEqual(body.forged, [{ pending: true }, { pending: true }]);
+  // Only the shell's own script world can post on the channel.
+  assert.ok(['undefined', 'no handlers'].includes(body.channel), body.channel);
   const expected = [
     'https://example.com/from-page?q=1#top',
     'mailto:help@brivane.ai?subject=Hello',
@@ -62,12 +61,6 @@ test('a service page: open_url reaches the system handler only with safe address
   await waitFor('the system handler to record four addresses', () => openedAddresses().length >= expected.length);
   assert.deepEqual(openedAddresses().sort(), [...expected].sort());
 
-  const wrongKeyLines = () => program.stderrText.split('\n').filter((l) => l.includes('wrong key'));
-  await waitFor('two wrong-key lines', () => wrongKeyLines().length === 2);
-  assert.deepEqual(wrongKeyLines(), [
-    'ipc: dropped a call with a wrong key "forged-key"',
-    'ipc: dropped a call with a wrong key ""',
-  ]);
   assert.doesNotMatch(program.stderrText + program.stdoutText, /[0-9a-f]{64}/);
   assert.equal(program.exitCode, null, 'the program is still running');
 });

@@ -1,8 +1,10 @@
-// The command surface's document-start script in a real engine: the IPC
-// object (queue while the transport is missing, one-shot callbacks, the
-// per-run key), the link-click interception and the drag regions. The script
-// is the exact text the shell registers, printed by write_ipc_script.
-import { test, before, after, beforeEach } from 'node:test';
+// The page-to-shell channel's page scripts in a real engine: the page-facing
+// object, the shell world's half (queue until the document's key arrives,
+// one answer per call, bounded calls), the link-click interception and the
+// drag regions. The scripts are the exact texts the shell registers, printed
+// by write_ipc_script. Chromium runs both halves in the page's world; that
+// they are apart in the real window is shown by the whole-program tests.
+import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
@@ -17,38 +19,36 @@ const buildDir = process.env.BRIVANE_BUILD_DIR || join(repoRoot, 'build', 'relea
 const KEY = randomBytes(32).toString('hex');
 const ORIGIN = 'https://page.test';
 
-function documentStartScript() {
+function writeIpcScript(...args) {
   const tool = join(buildDir, 'shell', 'tools', 'write_ipc_script');
   try {
-    return execFileSync(tool, [KEY], { encoding: 'utf8' });
+    return execFileSync(tool, args, { encoding: 'utf8' });
   } catch (error) {
     throw new Error(`${tool} failed (build the write_ipc_script target): ${error.message}`);
   }
 }
 
-// The backend's transport as the IPC script expects it: a configurable global
-// taking the call's text and returning a promise of the reply. `attachAfter`
-// (ms) delays it to show the queue; replies are chosen per command.
-function transportStub({ attachAfter, replies }) {
+// The backend's transport as the shell world's script expects it: a global
+// taking the call's text ("<key>\n<JSON>") and returning a promise of the
+// answer's text ("1<JSON>" or "0<JSON>"); answers are chosen per command.
+function transportStub({ replies }) {
   const sent = [];
   Object.defineProperty(window, '__sent', { value: sent });
-  const post = (text) => {
+  window.__BRIVANE_IPC_POST__ = (text) => {
     sent.push(text);
-    const cmd = JSON.parse(text).cmd;
+    const cut = text.indexOf('\n');
+    const cmd = JSON.parse(text.slice(cut + 1)).cmd;
     const reply = replies[cmd] || { value: null };
     if (reply.pending) return new Promise(() => {});
     if (reply.throws) throw new Error(reply.throws);
-    return reply.error !== undefined ? Promise.reject(reply.error) : Promise.resolve(reply.value);
+    return Promise.resolve(reply.error !== undefined ? `0${JSON.stringify(reply.error)}` : `1${JSON.stringify(reply.value)}`);
   };
-  const attach = () => Object.defineProperty(window, '__BRIVANE_IPC_POST__',
-    { value: post, configurable: true, enumerable: false, writable: false });
-  if (attachAfter === undefined) attach(); else setTimeout(attach, attachAfter);
 }
 
-let browser, userDataDir, script, context, page;
+let browser, userDataDir, scripts, page;
 
 before(async () => {
-  script = documentStartScript();
+  scripts = { page: writeIpcScript('page'), shell: writeIpcScript('shell'), key: writeIpcScript('key', KEY) };
   userDataDir = mkdtempSync(join(tmpdir(), 'brivane-ipc-'));
   browser = await chromium.launchPersistentContext(userDataDir, {
     executablePath: '/usr/bin/chromium',
@@ -71,21 +71,29 @@ async function openPage(body, stub = {}) {
     const html = path === '/frame.html' ? '<p>frame</p>' : `<!doctype html><body>${body}</body>`;
     return route.fulfill({ status: 200, contentType: 'text/html', body: html });
   });
-  await page.addInitScript(transportStub, { attachAfter: stub.attachAfter, replies: stub.replies || {} });
-  await page.addInitScript(script);
+  await page.addInitScript(transportStub, { replies: stub.replies || {} });
+  // The two worlds' scripts start in either order in the real window.
+  const order = stub.pageFirst ? [scripts.page, scripts.shell] : [scripts.shell, scripts.page];
+  for (const script of order) await page.addInitScript(script);
+  if (!stub.keyLater) await page.addInitScript(scripts.key);
   await page.goto(`${ORIGIN}/index.html`);
   return page;
 }
 
-const sent = () => page.evaluate(() => window.__sent.map((t) => JSON.parse(t)));
+const sent = () => page.evaluate(() => window.__sent.map((text) => {
+  const cut = text.indexOf('\n');
+  return { key: text.slice(0, cut), ...JSON.parse(text.slice(cut + 1)) };
+}));
 
-test('calls made before the transport is attached are queued and sent in order', async () => {
-  await openPage('', { attachAfter: 300 });
+for (const pageFirst of [false, true]) {
+  test(`calls made before the document's key arrives are queued and sent in order (${pageFirst ? 'page' : 'shell'} world first)`, async () => {
+  await openPage('', { keyLater: true, pageFirst });
   await page.evaluate(() => {
     const shell = window.__SHELL_INTERNALS__;
     window.__early = [shell.invoke('first', { a: 1 }), shell.invoke('second'), shell.invoke('third', {}, { o: 1 })];
   });
   assert.deepEqual(await sent(), []);
+  await page.evaluate(scripts.key);
   await page.waitForFunction(() => window.__sent.length === 3);
   await page.evaluate(() => window.__SHELL_INTERNALS__.invoke('fourth'));
   const calls = await sent();
@@ -94,13 +102,15 @@ test('calls made before the transport is attached are queued and sent in order',
   assert.deepEqual(calls[1].args, {});
   assert.equal(calls[1].options, null);
   assert.deepEqual(calls[2].options, { o: 1 });
-  for (const c of calls) assert.equal(c.key, KEY);
-  // The transport is taken off the page's window once attached.
-  assert.equal(await page.evaluate(() => '__BRIVANE_IPC_POST__' in window), false);
+  for (const c of calls) {
+    assert.equal(c.key, KEY);
+    assert.deepEqual(Object.keys(c), ['key', 'cmd', 'args', 'options']);
+  }
   assert.deepEqual(await page.evaluate(() => Promise.all(window.__early)), [null, null, null]);
-});
+  });
+}
 
-test('each call settles once through its own success or failure callback', async () => {
+test('each call settles once with its own answer', async () => {
   await openPage('', {
     replies: {
       version: { value: '2.0.0' },
@@ -120,11 +130,26 @@ test('each call settles once through its own success or failure callback', async
   assert.deepEqual(outcome.results, [
     { ok: '2.0.0' },
     { error: 'Command refused not allowed by ACL' },
-    { error: 'Error: transport gone' },
+    { error: 'transport gone' },  // as text: every rejection is a JSON value
   ]);
   assert.equal(outcome.raced, 'pending');
-  const ids = (await sent()).flatMap((c) => [c.success, c.failure]);
-  assert.equal(new Set(ids).size, ids.length, 'every callback id is used once');
+});
+
+test('oversized calls and a flood are refused in the page, before they cost the shell anything', async () => {
+  await openPage('', { replies: { never: { pending: true } } });
+  const outcome = await page.evaluate(async () => {
+    const shell = window.__SHELL_INTERNALS__;
+    const big = await shell.invoke('big', { text: 'x'.repeat(1024 * 1024) }).then(() => 'sent', (e) => e);
+    const flood = [];
+    for (let i = 0; i < 300; i++) flood.push(shell.invoke('never').then(() => 'answered', (e) => e));
+    const refused = await Promise.all(flood.slice(256));
+    return { big, refused: [...new Set(refused)], sent: window.__sent.length };
+  });
+  assert.deepEqual(outcome, {
+    big: 'Invalid command call: longer than 1048576 characters',
+    refused: ['Too many calls at once: 256 are waiting for an answer'],
+    sent: 256,
+  });
 });
 
 test('arguments that cannot be sent reject the call without posting it', async () => {
@@ -138,21 +163,20 @@ test('arguments that cannot be sent reject the call without posting it', async (
   assert.deepEqual(await sent(), []);
 });
 
-test('the key stays in the script: not on the page, not in sub-frames, object not replaceable', async () => {
+test('the page-facing object holds no key, is not in sub-frames and cannot be replaced', async () => {
+  assert.ok(!scripts.page.includes(KEY) && !scripts.shell.includes(KEY));
   await openPage(`<iframe src="${ORIGIN}/frame.html"></iframe>`);
   const frame = page.frames().find((f) => f.url().endsWith('/frame.html'));
   await frame.waitForLoadState();
   assert.equal(await frame.evaluate(() => typeof window.__SHELL_INTERNALS__), 'undefined');
   const seen = await page.evaluate((key) => {
-    const names = Object.getOwnPropertyNames(window);
-    const leaked = names.some((n) => { try { return String(window[n]).includes(key); } catch { return false; } });
     const internals = window.__SHELL_INTERNALS__;
     try { window.__SHELL_INTERNALS__ = { invoke() {} }; } catch { /* non-writable */ }
     try { internals.invoke = () => {}; } catch { /* frozen */ }
-    return { leaked, kept: window.__SHELL_INTERNALS__ === internals && Object.isFrozen(internals),
+    return { kept: window.__SHELL_INTERNALS__ === internals && Object.isFrozen(internals),
       source: internals.invoke.toString().includes(key) };
   }, KEY);
-  assert.deepEqual(seen, { leaked: false, kept: true, source: false });
+  assert.deepEqual(seen, { kept: true, source: false });
 });
 
 test('link clicks that open a new tab go to open_url; everything else stays with the page', async () => {
@@ -220,7 +244,7 @@ test('presses on drag regions send start-dragging or the maximize toggle', async
     await page.evaluate(() => { window.__sent.length = 0; window.__downs = 0; });
     await page.click(selector, options);
     return page.evaluate(() => ({
-      cmds: window.__sent.map((t) => JSON.parse(t).cmd), pageSawIt: window.__downs > 0 }));
+      cmds: window.__sent.map((t) => JSON.parse(t.slice(t.indexOf('\n') + 1)).cmd), pageSawIt: window.__downs > 0 }));
   };
   const drag = { cmds: ['window|start_dragging'], pageSawIt: false };
   const nothing = { cmds: [], pageSawIt: true };

@@ -171,16 +171,19 @@ test('window.open without _blank is the page\'s own', async (t) => {
 // window: its link-click interception must not open a link a second time.
 test('with the shell\'s IPC script, each routed click opens once', async () => {
   const buildDir = process.env.BRIVANE_BUILD_DIR || join(import.meta.dirname, '..', '..', 'build', 'release');
-  const ipcScript = execFileSync(join(buildDir, 'shell', 'tools', 'write_ipc_script'), ['0'.repeat(64)], { encoding: 'utf8' });
+  const tool = (...args) => execFileSync(join(buildDir, 'shell', 'tools', 'write_ipc_script'), args, { encoding: 'utf8' });
   const shellPage = await harness.newPage({ bridge: false });
   await shellPage.addInitScript(() => {
     const sent = [];
     Object.defineProperty(window, '__sent', { value: sent });
-    Object.defineProperty(window, '__BRIVANE_IPC_POST__', {
-      value: (text) => { sent.push(JSON.parse(text)); return Promise.resolve(null); }, configurable: true,
-    });
+    window.__BRIVANE_IPC_POST__ = (text) => {
+      sent.push(JSON.parse(text.slice(text.indexOf('\n') + 1)));
+      return Promise.resolve('1null');
+    };
   });
-  await shellPage.addInitScript(ipcScript);
+  for (const script of [tool('shell'), tool('key', '0'.repeat(64)), tool('page')]) {
+    await shellPage.addInitScript(script);
+  }
   await shellPage.addInitScript({ content: harness.injection });
   await shellPage.goto(`${serviceOrigin}/chat`);
   assert.ok(isServicePage(shellPage.url()));

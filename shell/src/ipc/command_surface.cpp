@@ -2,7 +2,6 @@
 
 #include "acl/permissions.hpp"
 #include "ipc/app_commands.hpp"
-#include "ipc/run_key.hpp"
 #include "ipc/surface.hpp"
 #include "lib/app.hpp"
 #include "lib/diagnostics.hpp"
@@ -11,17 +10,10 @@
 namespace brivane::ipc {
 
 namespace {
-constexpr int kFatalExit = 101;
 constexpr std::size_t kWorkerThreads = 2;
 }  // namespace
 
 std::unique_ptr<CommandSurface> make_command_surface(App& app) {
-    auto key = make_run_key();
-    if (!key) {
-        write_error_line("failed to create the IPC key: " + key.error());
-        app.process().exit(kFatalExit);
-    }
-
     std::vector<AsyncEntry> async;
     for (const AppCommand& command : app_async_commands()) {
         auto* run = command.run;
@@ -29,7 +21,6 @@ std::unique_ptr<CommandSurface> make_command_surface(App& app) {
     }
 
     SurfaceParts parts{app.backend(),
-                       std::move(*key),
                        acl::build_tables(app.settings().service_origin),
                        std::move(async),
                        [&app] { app.restart(); },

@@ -2,9 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ipc/ipc_script.hpp"
+#include <map>
+
+#include "ipc/call_text.hpp"
+#include "ipc/channel_scripts.hpp"
+#include "ipc/document_key.hpp"
+#include "ipc/drop_log.hpp"
 #include "ipc/json_text.hpp"
-#include "ipc/run_key.hpp"
 #include "ipc/url_opener.hpp"
 #include "ipc/window_service.hpp"
 #include "util/url.hpp"
@@ -14,15 +18,9 @@ namespace {
 
 using nlohmann::json;
 
-// Long enough to tell keys apart in a log, too short to ever spell out this
-// run's key, even when a caller sends it with something appended.
-constexpr std::size_t kLoggedKeyLength = 16;
-
-std::string describe_received_key(const std::string& received) {
-    if (received.size() <= kLoggedKeyLength) return json_text_string(received);
-    return json_text_string(received.substr(0, kLoggedKeyLength)) + "... (" +
-           std::to_string(received.size()) + " characters)";
-}
+// A key is never longer than this; a call's text says where its key ends
+// within this many characters or is not a call of this channel's.
+constexpr std::size_t kMaxKeyLength = 128;
 
 const json* member(const json& object, const char* name) {
     if (!object.is_object()) return nullptr;
@@ -34,29 +32,61 @@ class Surface final : public CommandSurface {
 public:
     explicit Surface(SurfaceParts parts)
         : backend_(parts.backend),
-          key_(std::move(parts.key)),
+          make_key_(parts.make_key ? std::move(parts.make_key) : make_document_key),
           permissions_(std::move(parts.tables)),
-          log_line_(std::move(parts.log_line)),
+          log_line_(parts.log_line),
+          drops_(std::move(parts.log_line)),
           local_origin_(url::parse(backend_.local_origin())),
           pool_(parts.worker_threads),
           handler_(std::move(parts.async_commands), std::move(parts.restart), pool_),
           builtins_(backend_, pool_, std::move(parts.builtins)) {}
 
-    std::string document_start_script() const override { return ipc::document_start_script(key_); }
+    ChannelScripts document_start_scripts() const override { return channel_scripts(); }
 
-    void handle(platform::IpcMessage message) override {
-        const json call = json::parse(message.payload, nullptr, false);
-        const json* key = member(call, "key");
-        const std::string received = key && key->is_string() ? key->get<std::string>() : "";
-        if (!same_key(key_, received)) {
-            // Dropped unanswered: the caller's promise stays pending. Only the
-            // received key is named; this run's key never leaves the scripts.
-            log_line_("ipc: dropped a call with a wrong key " + describe_received_key(received));
+    void document_committed(platform::WebView& webview, const std::string& url) override {
+        Document& document = documents_[webview.label()];
+        auto key = make_key_();
+        document.url = url;
+        document.key = key ? std::move(*key) : std::string();
+        if (!key) {
+            // Without a key this document's calls all go unanswered; the
+            // window still shows it.
+            log_line_("ipc: no key for the new document: " + key.error());
             return;
         }
+        if (auto delivered = webview.evaluate_in_shell_world(key_delivery_script(document.key));
+            !delivered) {
+            log_line_("ipc: cannot hand the new document its key: " + delivered.error());
+        }
+    }
+
+    void handle(platform::IpcMessage message) override {
+        // "<key>\n<JSON>": the key is checked before anything is parsed.
+        const std::string_view payload = message.payload;
+        const auto cut = payload.substr(0, kMaxKeyLength + 1).find('\n');
+        const auto document = documents_.find(message.webview_label);
+        if (cut == std::string_view::npos || document == documents_.end() ||
+            document->second.key.empty() ||
+            !same_key(document->second.key, payload.substr(0, cut))) {
+            // Unanswered: the sender is a document that has been replaced, or
+            // nothing of this channel's at all.
+            drops_.note("with a wrong key");
+            return;
+        }
+        const std::string page_url = document->second.url;
         auto reply = std::move(message.reply);
         if (!reply) return;
 
+        auto text = bounded_call_text(payload.substr(cut + 1));
+        if (!text) {
+            reply->reject(json_text_string(text.error()));
+            return;
+        }
+        const json call = json::parse(*text, nullptr, false);
+        if (!call.is_object()) {
+            reply->reject(json_text_string("Invalid command call: not a JSON object"));
+            return;
+        }
         const json* cmd = member(call, "cmd");
         if (!cmd || !cmd->is_string()) {
             reply->reject(json_text_string("Invalid command call: cmd must be a text"));
@@ -66,9 +96,10 @@ public:
         const json* args_member = member(call, "args");
         const json args = args_member ? *args_member : json::object();
 
-        // The engine's address for the sending document decides; whatever the
-        // page wrote into its message does not.
-        const acl::PageOrigin page{is_local(message.document_url), message.document_url};
+        // The address the engine committed the sending document at decides;
+        // neither where the window is going now nor what the page wrote into
+        // its message does.
+        const acl::PageOrigin page{is_local(page_url), page_url};
         const acl::Access access =
             permissions_.check(name, message.window_label, message.webview_label, page);
         if (!access.allowed) {
@@ -99,7 +130,7 @@ private:
         if (!local_origin_) return false;
         auto page = url::parse(document_url);
         return page && page->scheme == local_origin_->scheme && page->host == local_origin_->host &&
-               page->port == local_origin_->port && page->user.empty() && page->password.empty();
+               page->port == local_origin_->port && !page->userinfo;
     }
 
     void open_url(const json& args, const acl::Access& access, platform::Reply& reply) {
@@ -145,10 +176,17 @@ private:
         }
     }
 
+    struct Document {
+        std::string key;  // empty: none could be made; nothing is answered
+        std::string url;  // as committed
+    };
+
     platform::Backend& backend_;
-    const std::string key_;
+    const std::function<Result<std::string>()> make_key_;
+    std::map<std::string, Document> documents_;  // by webview label: the current document
     const acl::Permissions permissions_;
     const std::function<void(std::string_view)> log_line_;
+    DropLog drops_;
     const std::optional<url::Parts> local_origin_;
     WorkerPool pool_;
     CommandHandler handler_;

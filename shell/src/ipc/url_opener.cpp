@@ -18,6 +18,12 @@ bool matches_any(const std::vector<acl::ScopeEntry>& entries, std::string_view u
 // shell-quoted argument could treat specially: space, quotation mark, angle
 // brackets, backslash, grave accent. The engine percent-encodes all of these
 // in the addresses it produces, so real links never contain them.
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
 bool plain_characters(std::string_view url) {
     return std::all_of(url.begin(), url.end(), [](char ch) {
         auto c = static_cast<unsigned char>(ch);
@@ -26,45 +32,36 @@ bool plain_characters(std::string_view url) {
     });
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string decoded_lower(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '%' && i + 2 < text.size()) {
-            int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                c = static_cast<char>(hi * 16 + lo);
-                i += 2;
-            }
-        }
-        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+// A mail address as mail programs take it: recipients, then only the
+// ordinary header fields, joined by '&'. Several mail programs attach a local
+// file named by an "attach" field, and some read ';' as a separator or look
+// into a fragment for fields: a page must not be able to stage a message
+// carrying the user's files, so anything else is refused.
+bool ordinary_mail_address(std::string_view url, std::string_view query) {
+    if (url.find('#') != std::string_view::npos || url.find(';') != std::string_view::npos) {
+        return false;
     }
-    return out;
-}
-
-// Several mail programs attach a local file named by an "attach" or
-// "attachment" header of a mailto address; a page must not be able to stage
-// a message carrying the user's files.
-bool mail_attaches_files(std::string_view query) {
     while (!query.empty()) {
-        auto amp = query.find('&');
-        std::string_view field = query.substr(0, amp);
-        std::string name = decoded_lower(field.substr(0, field.find('=')));
-        // Trim what lenient mail programs ignore around a header name.
-        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
-        while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.erase(0, 1);
-        if (name == "attach" || name == "attachment") return true;
+        const auto amp = query.find('&');
+        const std::string_view field = query.substr(0, amp);
+        const std::string name = lower(field.substr(0, field.find('=')));
+        if (!field.empty() && name != "to" && name != "cc" && name != "bcc" && name != "subject" &&
+            name != "body") {
+            return false;
+        }
         if (amp == std::string_view::npos) break;
         query.remove_prefix(amp + 1);
     }
-    return false;
+    return true;
+}
+
+// How a refused address is named in the refusal: a page's address of any
+// length must not make a long answer or a long log line.
+std::string shown(std::string_view url) {
+    constexpr std::size_t kShownLength = 200;
+    if (url.size() <= kShownLength) return std::string(url);
+    return std::string(url.substr(0, kShownLength)) + "... (" + std::to_string(url.size()) +
+           " characters)";
 }
 
 }  // namespace
@@ -76,9 +73,9 @@ bool safe_for_system_handler(std::string_view url) {
     if (parts->scheme == "https") {
         // "https://chat.brivane.ai@evil.example/" shows one host and opens
         // another; credentials have no business in a link either.
-        return !parts->host.empty() && parts->user.empty() && parts->password.empty();
+        return !parts->host.empty() && !parts->userinfo;
     }
-    if (parts->scheme == "mailto") return !mail_attaches_files(parts->query);
+    if (parts->scheme == "mailto") return ordinary_mail_address(url, parts->query);
     if (parts->scheme == "tel") return !parts->path.empty();
     return false;
 }
@@ -86,11 +83,11 @@ bool safe_for_system_handler(std::string_view url) {
 std::optional<std::string> open_url_refusal(std::string_view url,
                                             const std::optional<std::string>& with,
                                             const acl::Scope& scope) {
-    std::string refusal = "Not allowed to open url " + std::string(url);
+    std::string refusal = "Not allowed to open url " + shown(url);
     if (with) {
         // A named program is allowed only where a scope entry allows it; no
         // entry of this program's scopes names one.
-        return refusal + " with " + *with;
+        return refusal + " with " + shown(*with);
     }
     if (!matches_any(scope.allow, url) || matches_any(scope.deny, url)) return refusal;
     if (!safe_for_system_handler(url)) return refusal;

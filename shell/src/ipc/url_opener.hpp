@@ -22,8 +22,9 @@ std::optional<std::string> open_url_refusal(std::string_view url,
                                             const acl::Scope& scope);
 
 // Whether an address is one the system handler may receive: an https address
-// with a host and no user information, a mailto address without attachment
-// parameters, or a tel address; printable ASCII only, nothing a handler's
+// with a host and no user information (not even an empty one), a mailto
+// address with only the ordinary header fields (to, cc, bcc, subject, body)
+// and no fragment, or a tel address; printable ASCII only, nothing a handler's
 // command line could split or quote differently, at most kMaxOpenUrlLength.
 bool safe_for_system_handler(std::string_view url);
 

@@ -53,7 +53,9 @@ int run_application(platform::Backend& backend, platform::Process& process,
     // live in the command surface; its document-start script comes first so
     // the host IPC object exists when the injection script runs.
     shell.surface = ipc::make_command_surface(app);
-    backend.add_document_start_script(shell.surface->document_start_script());
+    ipc::ChannelScripts channel = shell.surface->document_start_scripts();
+    backend.add_shell_world_script(std::move(channel.shell_world));
+    backend.add_document_start_script(std::move(channel.page_world));
     // The update service: its settings are checked when the context is
     // built (below); it is used only through the update commands.
     backend.add_document_start_script(std::string(*script));
@@ -64,6 +66,8 @@ int run_application(platform::Backend& backend, platform::Process& process,
     };
     hooks.on_page_load = [&shell](platform::WebView& webview, const std::string& url,
                                   platform::LoadStage stage) {
+        // The channel hears of a new document first: its key, its address.
+        if (stage == platform::LoadStage::Started) shell.surface->document_committed(webview, url);
         if (shell.page_load) (*shell.page_load)(webview, url, stage);
     };
     hooks.on_menu_event = [&app](const std::string& item_id) {

@@ -44,9 +44,11 @@ public:
     virtual void reject(std::string json) = 0;
 };
 
+// One call as it arrived from the shell's own script world of a webview's
+// top-level document. Who sent it is told by the key in the payload; the
+// address the window shows or is going to says nothing about the sender.
 struct IpcMessage {
-    std::string payload;       // the JSON text the page's IPC script posted
-    std::string document_url;  // the sending document's address, as the engine reports it
+    std::string payload;  // the text the shell's world posted: "<key>\n<JSON>"
     std::string window_label;
     std::string webview_label;
     std::shared_ptr<Reply> reply;
@@ -112,6 +114,9 @@ public:
     // never reported. Callable from any thread. Fails only when the request
     // cannot be queued (the webview or the event loop is gone).
     virtual Result<void> evaluate(std::string script) = 0;
+    // As evaluate, in the shell's own script world of the current document
+    // (see Backend::add_shell_world_script). Main thread.
+    virtual Result<void> evaluate_in_shell_world(std::string script) = 0;
     // The identity of the current document (as IpcMessage::document).
     virtual std::uint64_t document() const { return 0; }
     // Opens the developer tools, or closes them when open.
@@ -119,13 +124,16 @@ public:
 };
 
 struct Hooks {
+    // Started comes when a new document is committed, with the address it
+    // was committed at; nothing the old document sends after it counts.
     std::function<void(WebView&, const std::string& url, LoadStage)> on_page_load;
-    // The page side of the channel: before any script added with
-    // add_document_start_script, every top-level document gets a function
-    // window.__BRIVANE_IPC_POST__(text) (configurable, so a later script may
-    // take it and delete it). It sends `text` as IpcMessage::payload and
-    // returns a promise that fulfils with the JSON value given to
-    // Reply::resolve or rejects with the JSON value given to Reply::reject.
+    // The transport of the channel lives in the shell's own script world
+    // only, where no page script and no sub-frame can reach it: before any
+    // script added with add_shell_world_script, every top-level document's
+    // shell world gets a function window.__BRIVANE_IPC_POST__(text). It sends
+    // `text` as IpcMessage::payload and returns a promise fulfilled with the
+    // answer's text: "1" + the JSON given to Reply::resolve, or "0" + the
+    // JSON given to Reply::reject.
     std::function<void(IpcMessage)> on_ipc_message;
     std::function<void(const std::string& item_id)> on_menu_event;
 };
@@ -142,6 +150,9 @@ public:
     // Scripts run at document start in the main frame of every top-level
     // document of every webview created afterwards, in the order added.
     virtual void add_document_start_script(std::string script) = 0;
+    // The same, in a script world of the shell's own: its globals are out of
+    // the page's sight and reach, and only it can post on the channel.
+    virtual void add_shell_world_script(std::string script) = 0;
     virtual void set_hooks(Hooks hooks) = 0;
 
     // Runs the event loop on the calling (main) thread; `on_ready` runs once

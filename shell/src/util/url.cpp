@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
+
+#include <curl/curl.h>
 
 namespace brivane::url {
 namespace {
@@ -28,6 +31,39 @@ bool has_forbidden(std::string_view s) {
     });
 }
 
+using Handle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+
+std::optional<std::string> part(const Handle& url, CURLUPart which) {
+    char* value = nullptr;
+    if (curl_url_get(url.get(), which, &value, 0) != CURLUE_OK || !value) return std::nullopt;
+    std::string out(value);
+    curl_free(value);
+    return out;
+}
+
+// "scheme://authority/path?query#fragment", as libcurl reads it.
+bool parse_with_authority(const std::string& text, Parts& p) {
+    Handle url(curl_url(), &curl_url_cleanup);
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
+                    CURLUE_OK) {
+        return false;
+    }
+    const auto user = part(url, CURLUPART_USER);
+    const auto password = part(url, CURLUPART_PASSWORD);
+    p.userinfo = user.has_value() || password.has_value();
+    p.user = user.value_or("");
+    p.password = password.value_or("");
+    p.host = lower(part(url, CURLUPART_HOST).value_or(""));
+    if (auto port = part(url, CURLUPART_PORT)) {
+        const int value = std::stoi(*port);  // libcurl checked it: 0 to 65535
+        if (value != default_port(p.scheme)) p.port = value;
+    }
+    p.path = part(url, CURLUPART_PATH).value_or("");
+    p.query = part(url, CURLUPART_QUERY).value_or("");
+    p.fragment = part(url, CURLUPART_FRAGMENT).value_or("");
+    return true;
+}
+
 }  // namespace
 
 int default_port(std::string_view scheme) {
@@ -46,7 +82,18 @@ std::optional<Parts> parse(std::string_view text) {
     Parts p;
     p.scheme = lower(text.substr(0, colon));
     std::string_view rest = text.substr(colon + 1);
+    const bool special = p.scheme == "http" || p.scheme == "https";
 
+    if (rest.substr(0, 2) == "//") {
+        // libcurl reads "https:///x" as the host "x"; an address that names
+        // no authority where one belongs is not one we act on.
+        if (rest.substr(2, 1) == "/") return std::nullopt;
+        if (!parse_with_authority(std::string(text), p)) return std::nullopt;
+        if (special && p.host.empty()) return std::nullopt;
+        if (special && p.path.empty()) p.path = "/";
+        return p;
+    }
+    if (special) return std::nullopt;  // "https:foo" is not an address we act on
     if (auto hash = rest.find('#'); hash != std::string_view::npos) {
         p.fragment = std::string(rest.substr(hash + 1));
         rest = rest.substr(0, hash);
@@ -55,52 +102,7 @@ std::optional<Parts> parse(std::string_view text) {
         p.query = std::string(rest.substr(q + 1));
         rest = rest.substr(0, q);
     }
-
-    const bool special = p.scheme == "http" || p.scheme == "https";
-    if (rest.substr(0, 2) == "//") {
-        rest = rest.substr(2);
-        auto slash = rest.find('/');
-        std::string_view authority = rest.substr(0, slash);
-        p.path = slash == std::string_view::npos ? std::string() : std::string(rest.substr(slash));
-        if (auto at = authority.rfind('@'); at != std::string_view::npos) {
-            std::string_view userinfo = authority.substr(0, at);
-            authority = authority.substr(at + 1);
-            auto sep = userinfo.find(':');
-            p.user = std::string(userinfo.substr(0, sep));
-            if (sep != std::string_view::npos) p.password = std::string(userinfo.substr(sep + 1));
-            // "https://@host" still names (empty) userinfo; keep it detectable.
-            if (p.user.empty() && sep == std::string_view::npos) p.user = "@";
-        }
-        std::string_view host = authority;
-        std::string_view port;
-        if (!authority.empty() && authority.front() == '[') {
-            auto close = authority.find(']');
-            if (close == std::string_view::npos) return std::nullopt;
-            host = authority.substr(0, close + 1);
-            std::string_view after = authority.substr(close + 1);
-            if (!after.empty()) {
-                if (after.front() != ':') return std::nullopt;
-                port = after.substr(1);
-            }
-        } else if (auto pc = authority.rfind(':'); pc != std::string_view::npos) {
-            host = authority.substr(0, pc);
-            port = authority.substr(pc + 1);
-        }
-        if (!port.empty()) {
-            if (port.size() > 5 ||
-                !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                return std::nullopt;
-            int value = std::stoi(std::string(port));
-            if (value > 65535) return std::nullopt;
-            if (value != default_port(p.scheme)) p.port = value;
-        }
-        p.host = lower(host);
-        if (special && p.host.empty()) return std::nullopt;
-        if (special && p.path.empty()) p.path = "/";
-    } else {
-        if (special) return std::nullopt;  // "https:foo" is not an address we act on
-        p.path = std::string(rest);
-    }
+    p.path = std::string(rest);
     return p;
 }
 

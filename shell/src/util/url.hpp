@@ -1,6 +1,8 @@
 // URL parsing for the shell's decisions (which host a page is on, which
-// addresses a page may open). Backed by libcurl's URL parser so that the
-// shell and the HTTPS client agree on what an address means.
+// addresses a page may open). Addresses with an authority ("scheme://...")
+// go through libcurl's URL parser, so the shell and the HTTPS client agree on
+// what an address means; those without one (mailto:, tel:, about:) are only
+// split into path, query and fragment.
 #pragma once
 
 #include <optional>
@@ -11,6 +13,7 @@ namespace brivane::url {
 
 struct Parts {
     std::string scheme;    // lower case, without ':'
+    bool userinfo = false; // the authority names a user or password, even an empty one
     std::string user;      // empty when absent
     std::string password;  // empty when absent
     std::string host;      // lower case; brackets kept for IPv6; empty for mailto:, tel:, data: ...
@@ -21,7 +24,8 @@ struct Parts {
 };
 
 // Parses an absolute address. Fails (nullopt) on anything that is not an
-// absolute URL with a scheme, or that contains control characters or spaces.
+// absolute URL with a scheme, that contains control characters, spaces or a
+// backslash, or whose authority libcurl does not accept.
 std::optional<Parts> parse(std::string_view text);
 
 // Lower-case host of an absolute URL, or empty when it has none.

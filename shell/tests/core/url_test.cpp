@@ -49,8 +49,10 @@ TEST(Url, ParsesTheAddressesTheShellDecidesOn) {
 TEST(Url, KeepsUserinfoDetectable) {
     EXPECT_EQ(url::parse("https://user:pw@host/")->user, "user");
     EXPECT_EQ(url::parse("https://user:pw@host/")->password, "pw");
-    EXPECT_FALSE(url::parse("https://@host/")->user.empty());
-    EXPECT_TRUE(url::parse("https://host/")->user.empty());
+    for (const char* named : {"https://@host/", "https://:@host/", "https://u@host/", "https://:p@host/"})
+        EXPECT_TRUE(url::parse(named)->userinfo) << named;
+    EXPECT_FALSE(url::parse("https://host/")->userinfo);
+    EXPECT_FALSE(url::parse("https://host/@x")->userinfo);
 }
 
 }  // namespace

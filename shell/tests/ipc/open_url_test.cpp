@@ -24,6 +24,7 @@ std::vector<Case> cases() {
         {"https://[2001:db8::1]/", true},
         {"mailto:help@brivane.ai?subject=Hello%20there&body=Hi", true},
         {"mailto:help@brivane.ai", true},
+        {"mailto:a@example.com?CC=b@example.com&bcc=c@example.com&to=d@example.com&&body=x", true},
         {"tel:+41441234567", true},
         {"https://example.com/" + std::string(ipc::kMaxOpenUrlLength - 20, 'a'), true},
 
@@ -69,6 +70,13 @@ std::vector<Case> cases() {
         {"mailto:x@example.com?subject=hi&Attachment=~/.ssh/id_ed25519", false},
         {"mailto:x@example.com?%61ttach=/home/user/.gnupg", false},
         {"mailto:x@example.com?subject=hi&ATTACH%20=x", false},
+        {"mailto:a@example.com#?attach=/etc/passwd", false},
+        {"mailto:a@example.com?subject=x;attach=/etc/passwd", false},
+        {"mailto:a@example.com?attach%00=/etc/passwd", false},
+        {"mailto:a@example.com?x-mailer=evil", false},
+        {"mailto:a@example.com#top", false},
+        {"https://:@evil.example/", false},
+        {"https://:p@evil.example/", false},
         {"tel:", false},
         {"", false},
     };
@@ -83,10 +91,14 @@ TEST(OpenUrl, OnlySafeHttpsMailtoAndTelAddressesReachTheSystemHandler) {
             if (c.opens) {
                 EXPECT_EQ(reply->result(), "resolve:null") << c.url;
                 EXPECT_EQ(h.backend.opened, std::vector<std::string>{c.url}) << c.url;
-            } else {
+            } else if (c.url.size() <= 200) {
                 EXPECT_EQ(reply->result(), "reject:" + json("Not allowed to open url " + c.url)
                                                            .dump(-1, ' ', false, json::error_handler_t::replace))
                     << c.url;
+            } else {
+                // A long address is named by its beginning only.
+                EXPECT_EQ(reply->result().rfind("reject:\"Not allowed to open url " + c.url.substr(0, 100), 0), 0u);
+                EXPECT_LT(reply->result().size(), 300u);
                 EXPECT_TRUE(h.backend.opened.empty()) << c.url;
             }
         }

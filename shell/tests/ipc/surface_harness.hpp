@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,16 +12,18 @@
 
 #include "acl/permissions.hpp"
 #include "ipc/surface.hpp"
+#include "support/channel_driver.hpp"
 #include "support/fake_platform.hpp"
 
 namespace brivane::test {
 
-inline constexpr const char* kKey = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 inline constexpr const char* kLauncher = "brivane://localhost/index.html";
 inline constexpr const char* kServicePage = "https://chat.brivane.ai/chat?app=desktop";
 
 struct SurfaceHarness {
     FakeBackend backend;
+    ChannelDriver channel;
+    std::map<std::string, std::unique_ptr<FakeWebView>> pages;  // what commits documents, by label
     std::vector<std::string> log;
     std::atomic<int> restarts{0};
     std::unique_ptr<ipc::CommandSurface> surface;
@@ -33,27 +36,44 @@ struct SurfaceHarness {
         main.inner_at = platform::Position{10, 20};
         main.scale = 2;
         main.screen = platform::Monitor{"HDMI-1", {0, 0}, {3840, 2160}, 2};
-        ipc::SurfaceParts parts{backend, kKey, acl::build_tables("https://chat.brivane.ai"),
+        ipc::SurfaceParts parts{backend, acl::build_tables("https://chat.brivane.ai"),
                                 {{"brivane_check_update",
                                   [] { return Result<std::string>(std::string("\"9.9.9\"")); }}},
                                 [this] { ++restarts; },
                                 [this](std::string_view line) { log.emplace_back(line); },
                                 2};
+        parts.make_key = channel.key_maker();
         surface = ipc::make_surface(std::move(parts));
     }
 
-    std::shared_ptr<RecordingReply> send(const std::string& page, const nlohmann::json& payload,
-                                         const std::string& window = "main") {
+    FakeWebView& webview(const std::string& label) {
+        auto& view = pages[label];
+        if (!view) view = std::make_unique<FakeWebView>(label);
+        return *view;
+    }
+
+    // Commits `page` in the webview `label` unless it is its document already.
+    void show(const std::string& page, const std::string& label = "main") {
+        channel.show(*surface, webview(label), page);
+    }
+
+    // The text exactly as the backend hands it over, from webview `label`.
+    std::shared_ptr<RecordingReply> send_text(std::string text, const std::string& label = "main") {
         auto reply = std::make_shared<RecordingReply>();
-        platform::IpcMessage message{payload.dump(), page, window, window, reply};
-        surface->handle(std::move(message));
+        surface->handle(platform::IpcMessage{std::move(text), label, label, reply});
         return reply;
+    }
+
+    // A call from `page`'s document in the window and webview `label`.
+    std::shared_ptr<RecordingReply> send(const std::string& page, const nlohmann::json& body,
+                                         const std::string& label = "main") {
+        show(page, label);
+        return send_text(channel.text(label, body), label);
     }
 
     std::shared_ptr<RecordingReply> call(const std::string& page, const std::string& cmd,
                                          nlohmann::json args = nlohmann::json::object()) {
-        return send(page, {{"key", kKey}, {"cmd", cmd}, {"args", std::move(args)},
-                           {"options", nullptr}, {"success", 1}, {"failure", 2}});
+        return send(page, {{"cmd", cmd}, {"args", std::move(args)}, {"options", nullptr}});
     }
 };
 

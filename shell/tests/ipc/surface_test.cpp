@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ipc/call_text.hpp"
 #include "surface_harness.hpp"
 
 namespace brivane::test {
@@ -54,8 +55,7 @@ TEST(Surface, EveryPageAndCommandGetsItsExactReply) {
 
 TEST(Surface, AddressesWrittenIntoTheMessageDoNotMakeAPageLocal) {
     SurfaceHarness h;
-    auto reply = h.send("https://evil.example/", {{"key", kKey},
-                                                  {"cmd", "window|title"},
+    auto reply = h.send("https://evil.example/", {{"cmd", "window|title"},
                                                   {"args", json::object()},
                                                   {"url", kLauncher},
                                                   {"origin", "brivane://localhost"},
@@ -68,33 +68,84 @@ TEST(Surface, AddressesWrittenIntoTheMessageDoNotMakeAPageLocal) {
               acl_refusal("window|title"));
 }
 
-TEST(Surface, WrongKeyIsDroppedWithOneLineNamingOnlyTheReceivedKey) {
-    const std::vector<std::string> payloads = {
-        json{{"key", "wrong"}, {"cmd", "brivane_restart"}, {"args", json::object()}}.dump(),
-        json{{"key", std::string(kKey).substr(0, 63)}, {"cmd", "open_url"}}.dump(),
-        json{{"key", std::string(kKey) + "0"}, {"cmd", "open_url"}}.dump(),
-        json{{"key", "fake\nipc: injected line"}, {"cmd", "open_url"}}.dump(),
-        json{{"cmd", "brivane_restart"}}.dump(),
-        json{{"key", 42}, {"cmd", "brivane_restart"}}.dump(),
-        "not json at all",
-        "",
-    };
-    for (const auto& payload : payloads) {
-        SurfaceHarness h;
-        auto reply = std::make_shared<RecordingReply>();
-        h.surface->handle(platform::IpcMessage{payload, kLauncher, "main", "main", reply});
-        EXPECT_EQ(reply->result(), "none") << payload;
-        EXPECT_EQ(h.restarts, 0);
-        ASSERT_EQ(h.log.size(), 1u) << payload;
-        EXPECT_EQ(h.log[0].find(kKey), std::string::npos) << h.log[0];
-        EXPECT_EQ(h.log[0].find('\n'), std::string::npos) << h.log[0];
-    }
+TEST(Surface, ACallIsJudgedByTheAddressItsDocumentWasCommittedAt) {
     SurfaceHarness h;
-    h.send(kLauncher, {{"key", "old-key"}, {"cmd", "x"}});
-    h.send(kLauncher, {{"key", "a-key-from-elsewhere"}, {"cmd", "x"}});
-    EXPECT_EQ(h.log, (std::vector<std::string>{
-                         "ipc: dropped a call with a wrong key \"old-key\"",
-                         "ipc: dropped a call with a wrong key \"a-key-from-elsew\"... (20 characters)"}));
+    const json restart = {{"cmd", "brivane_restart"}};
+    h.show("https://evil.example/");
+    const std::string foreign = h.channel.key("main");
+    // The window has begun to go to the launcher: the engine already reports
+    // the launcher's address, while the foreign document still runs.
+    h.webview("main").url_ = kLauncher;
+    EXPECT_EQ(h.send_text(foreign + "\n" + restart.dump())->result(), acl_refusal("brivane_restart"));
+    // Once the launcher is committed, the foreign document's calls count for nothing.
+    h.show(kLauncher);
+    EXPECT_EQ(h.send_text(foreign + "\n" + restart.dump())->result(), "none");
+    EXPECT_EQ(h.restarts, 0);
+    EXPECT_EQ(h.call(kLauncher, "window|title")->result(), "resolve:\"Brivane\"");
+}
+
+TEST(Surface, CallsWithoutTheCurrentDocumentsKeyAreDroppedUnansweredAndLoggedOnce) {
+    SurfaceHarness h;
+    h.show(kLauncher);
+    const std::string key = h.channel.key("main");
+    const std::string body = json{{"cmd", "brivane_restart"}}.dump();
+    const std::vector<std::string> texts = {
+        "wrong\n" + body,
+        key.substr(0, key.size() - 1) + "\n" + body,
+        key + "0\n" + body,
+        "\n" + body,
+        body,
+        key,
+        "",
+        std::string(300, 'k') + "\n" + body,
+    };
+    for (const auto& text : texts) EXPECT_EQ(h.send_text(text)->result(), "none") << text;
+    // Nor does a document's key count in another webview, or once it is replaced.
+    EXPECT_EQ(h.send_text(key + "\n" + body, "second")->result(), "none");
+    h.show(kServicePage);
+    EXPECT_EQ(h.send_text(key + "\n" + body)->result(), "none");
+    EXPECT_EQ(h.restarts, 0);
+    // A flood costs a counter: one line for all of them, naming no key.
+    EXPECT_EQ(h.log, (std::vector<std::string>{"ipc: dropped a call with a wrong key"}));
+}
+
+TEST(Surface, OversizedDeepOrBrokenCallsGetAClearRejection) {
+    const std::string deep = R"({"cmd":"open_url","args":)" + std::string(40000, '[');
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {std::string(ipc::kMaxCallBytes + 1, ' '),
+         "reject:\"Invalid command call: larger than 1048576 bytes\""},
+        {std::string(2000000, '['), "reject:\"Invalid command call: larger than 1048576 bytes\""},
+        {deep, "reject:\"Invalid command call: nested deeper than 64 levels\""},
+        {"not json", "reject:\"Invalid command call: not a JSON object\""},
+        {"[\"open_url\"]", "reject:\"Invalid command call: not a JSON object\""},
+        {"", "reject:\"Invalid command call: not a JSON object\""},
+        // A lone surrogate becomes U+FFFD: the call is answered like any other.
+        {R"({"cmd":"open_url","args":{"url":"https://example.com/\ud800"}})",
+         "reject:\"Not allowed to open url https://example.com/\xEF\xBF\xBD\""},
+    };
+    for (const auto& [body, want] : rows) {
+        SurfaceHarness h;
+        h.show(kServicePage);
+        EXPECT_EQ(h.send_text(h.channel.key("main") + "\n" + body)->result(), want)
+            << body.substr(0, 60);
+        EXPECT_TRUE(h.backend.opened.empty());
+    }
+}
+
+TEST(Surface, EachCommittedDocumentGetsItsOwnKeyInTheShellsWorldOnly) {
+    SurfaceHarness h;
+    const ipc::ChannelScripts scripts = h.surface->document_start_scripts();
+    h.show(kLauncher);
+    h.show(kServicePage);
+    const FakeWebView& view = h.webview("main");
+    ASSERT_EQ(view.shell_world_evaluated.size(), 2u);
+    EXPECT_NE(view.shell_world_evaluated[0].find("\"key-1\""), std::string::npos);
+    EXPECT_NE(view.shell_world_evaluated[1].find("\"key-2\""), std::string::npos);
+    EXPECT_TRUE(view.evaluated.empty());  // nothing in the page's own world
+    for (const std::string& script : {scripts.page_world, scripts.shell_world}) {
+        EXPECT_EQ(script.find("key-"), std::string::npos);
+        EXPECT_EQ(script.rfind("//", 0), 0u);  // starts with its file's comment, then the function
+    }
 }
 
 TEST(Surface, WindowServiceAnswersFromTheCallingWindow) {
@@ -124,7 +175,7 @@ TEST(Surface, WindowServiceAnswersFromTheCallingWindow) {
     EXPECT_EQ(h.call(kServicePage, "window|start_dragging")->result(), acl_refusal("window|start_dragging"));
     EXPECT_TRUE(h.backend.window("main").maximized);
     EXPECT_EQ(h.backend.window("main").drags, 1);
-    EXPECT_EQ(h.send(kLauncher, {{"key", kKey}, {"cmd", "window|title"}}, "second")->result(),
+    EXPECT_EQ(h.send(kLauncher, {{"cmd", "window|title"}}, "second")->result(),
               acl_refusal("window|title"));
     // Granted and answered by a built-in service.
     EXPECT_EQ(h.call(kLauncher, "path|join", {{"paths", {"a", "b"}}})->result(), "resolve:\"a/b\"");
@@ -132,27 +183,18 @@ TEST(Surface, WindowServiceAnswersFromTheCallingWindow) {
 
 TEST(Surface, MalformedCallsWithTheRightKeyGetAClearRejection) {
     SurfaceHarness h;
-    EXPECT_EQ(h.send(kLauncher, {{"key", kKey}, {"cmd", 7}})->result(),
+    EXPECT_EQ(h.send(kLauncher, {{"cmd", 7}})->result(),
               "reject:\"Invalid command call: cmd must be a text\"");
-    EXPECT_EQ(h.send(kLauncher, {{"key", kKey}})->result(),
+    EXPECT_EQ(h.send(kLauncher, json::object())->result(),
               "reject:\"Invalid command call: cmd must be a text\"");
     // A missing argument object counts as empty; extra members change nothing.
-    EXPECT_EQ(h.send(kServicePage, {{"key", kKey}, {"cmd", "brivane_check_update"}})->wait(),
+    EXPECT_EQ(h.send(kServicePage, {{"cmd", "brivane_check_update"}})->wait(),
               "resolve:\"9.9.9\"");
     EXPECT_EQ(h.call(kServicePage, "brivane_check_update", {{"force", true}, {"x", {1, 2}}})
                   ->wait(),
               "resolve:\"9.9.9\"");
     // Names are echoed in the refusal as sent, whatever they contain.
     EXPECT_EQ(h.call(kServicePage, "a\"b\\c")->result(), "reject:\"Command a\\\"b\\\\c not allowed by ACL\"");
-}
-
-TEST(Surface, DocumentStartScriptCarriesThisRunsKeyOnce) {
-    SurfaceHarness h;
-    const std::string script = h.surface->document_start_script();
-    const auto first = script.find(kKey);
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_EQ(script.find(kKey, first + 1), std::string::npos);
-    EXPECT_EQ(script.rfind("(function () {", 0), 0u);
 }
 
 }  // namespace

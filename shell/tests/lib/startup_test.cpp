@@ -49,25 +49,29 @@ TEST(Startup, AssemblesTheShellInOrderAndEndsWithTheLoop) {
     FakeProcess process;
     backend.exit_code = 0;  // the window was closed
     std::vector<std::string> seen_in_loop;
+    std::size_t keys_in_loop = 0;
     backend.while_running = [&](FakeBackend& b) {
         b.hooks.on_page_load(b.view("main"), "https://chat.brivane.ai/chat", platform::LoadStage::Started);
         b.hooks.on_page_load(b.view("main"), "https://chat.brivane.ai/chat", platform::LoadStage::Finished);
         b.hooks.on_page_load(b.view("main"), "brivane-test://pages/index.html", platform::LoadStage::Finished);
         b.hooks.on_menu_event("new-chat");
         seen_in_loop = b.view("main").evaluated;
+        keys_in_loop = b.view("main").shell_world_evaluated.size();
     };
 
     EXPECT_EQ(start(backend, process), 0);
     EXPECT_TRUE(process.log.empty());  // no exit, no spawn
 
     const std::vector<std::string> order = {
-        "document-start", "document-start", "hooks", "local-handler", "run",
+        "shell-world", "document-start", "document-start", "hooks", "local-handler", "run",
         "create-window main", "application-menu", "hooks-cleared",
     };
     EXPECT_EQ(backend.log, order);
 
-    // The command surface's script first, then the injection script made of
-    // the page texts exactly as they are in the source tree.
+    // The channel's half in the shell's own world; in the page's world the
+    // channel's script first, then the injection script made of the page
+    // texts exactly as they are in the source tree.
+    ASSERT_EQ(backend.shell_world.size(), 1u);
     ASSERT_EQ(backend.document_start.size(), 2u);
     const std::string injection =
         compose_injection_script(read_source("src/desktop.css"), read_source("src/desktop.js"));
@@ -96,6 +100,7 @@ TEST(Startup, AssemblesTheShellInOrderAndEndsWithTheLoop) {
     std::vector<std::string> expected = {injection, injection};
     if (auto dispatch = menu::dispatch_script("new-chat")) expected.push_back(*dispatch);
     EXPECT_EQ(seen_in_loop, expected);
+    EXPECT_EQ(keys_in_loop, 1u);  // the committed document got its key; a finished load none
 
     // The local page service answers for the backend's origin.
     ASSERT_TRUE(backend.local_handler);

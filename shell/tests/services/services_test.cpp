@@ -12,6 +12,7 @@
 #include "acl/permissions.hpp"
 #include "ipc/surface.hpp"
 #include "menu/menu.hpp"
+#include "support/channel_driver.hpp"
 #include "support/fake_platform.hpp"
 
 namespace brivane::test {
@@ -20,7 +21,6 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-constexpr const char* kKey = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 constexpr const char* kLauncher = "brivane://localhost/index.html";
 constexpr const char* kServicePage = "https://chat.brivane.ai/chat";
 
@@ -42,6 +42,7 @@ struct TempDir {
 
 struct Services {
     FakeBackend backend;
+    ChannelDriver channel;
     TempDir home;
     std::unique_ptr<ipc::CommandSurface> surface;
     std::string install_error = "signature does not verify";
@@ -69,17 +70,18 @@ struct Services {
         config.updates.download_and_install = [this](const updater::AvailableUpdate&) {
             return Result<void>(fail(install_error));
         };
-        ipc::SurfaceParts parts{backend, kKey, acl::build_tables("https://chat.brivane.ai"), {},
+        ipc::SurfaceParts parts{backend, acl::build_tables("https://chat.brivane.ai"), {},
                                 [] {}, [](std::string_view) {}, 2, std::move(config)};
+        parts.make_key = channel.key_maker();
         surface = ipc::make_surface(std::move(parts));
     }
 
     std::string call(const std::string& cmd, json args = json::object(),
                      const std::string& page = kLauncher) {
         auto reply = std::make_shared<RecordingReply>();
-        platform::IpcMessage message{
-            json{{"key", kKey}, {"cmd", cmd}, {"args", std::move(args)}}.dump(), page, "main", "main",
-            reply, backend.view("main").document_id};
+        channel.show(*surface, backend.view("main"), page);
+        platform::IpcMessage message{channel.text("main", {{"cmd", cmd}, {"args", std::move(args)}}),
+                                     "main", "main", reply, backend.view("main").document_id};
         surface->handle(std::move(message));
         return reply->wait();
     }

@@ -94,6 +94,11 @@ public:
         evaluated.push_back(std::move(script));
         return {};
     }
+    Result<void> evaluate_in_shell_world(std::string script) override {
+        std::lock_guard lock(mutex_);
+        shell_world_evaluated.push_back(std::move(script));
+        return {};
+    }
     std::uint64_t document() const override { return document_id; }
     Result<void> toggle_devtools() override {
         devtools_open = !devtools_open;
@@ -109,6 +114,7 @@ public:
 
     // Recorded.
     std::vector<std::string> evaluated;
+    std::vector<std::string> shell_world_evaluated;
     bool devtools_open = false;
 
 private:
@@ -127,6 +133,10 @@ public:
     void add_document_start_script(std::string script) override {
         log.push_back("document-start");
         document_start.push_back(std::move(script));
+    }
+    void add_shell_world_script(std::string script) override {
+        log.push_back("shell-world");
+        shell_world.push_back(std::move(script));
     }
     void set_hooks(platform::Hooks h) override {
         log.push_back(h.on_page_load ? "hooks" : "hooks-cleared");
@@ -213,6 +223,7 @@ public:
     // Recorded.
     std::vector<std::string> log;
     std::vector<std::string> document_start;
+    std::vector<std::string> shell_world;
     platform::Hooks hooks;
     platform::LocalHandler local_handler;
     std::vector<std::function<void()>> posted;

@@ -59,6 +59,10 @@ void GtkBackend::set_local_handler(platform::LocalHandler handler) {
     local_origin_.set_handler(std::move(handler));
 }
 
+void GtkBackend::add_shell_world_script(std::string script) {
+    shell_world_scripts_.push_back(std::move(script));
+}
+
 void GtkBackend::add_document_start_script(std::string script) {
     document_start_scripts_.push_back(std::move(script));
 }
@@ -152,15 +156,20 @@ Result<platform::WebView*> GtkBackend::create_window(const WindowSettings& setti
     install_window_background(window, settings.label, settings.background);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    std::vector<std::string> scripts{ipc_transport_script()};
-    scripts.insert(scripts.end(), document_start_scripts_.begin(), document_start_scripts_.end());
-    for (const std::string& source : scripts) {
-        WebKitUserScript* script = webkit_user_script_new(
-            source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    std::vector<std::string> shell_scripts{ipc_transport_script()};
+    shell_scripts.insert(shell_scripts.end(), shell_world_scripts_.begin(), shell_world_scripts_.end());
+    auto add = [content](const std::string& source, const char* world) {
+        const auto frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+        const auto time = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
+        WebKitUserScript* script =
+            world ? webkit_user_script_new_for_world(source.c_str(), frames, time, world, nullptr,
+                                                     nullptr)
+                  : webkit_user_script_new(source.c_str(), frames, time, nullptr, nullptr);
         webkit_user_content_manager_add_script(content, script);
         webkit_user_script_unref(script);
-    }
+    };
+    for (const std::string& source : shell_scripts) add(source, kShellWorld);
+    for (const std::string& source : document_start_scripts_) add(source, nullptr);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
                                               "web-context", context,

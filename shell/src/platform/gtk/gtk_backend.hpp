@@ -30,6 +30,7 @@ public:
     std::string local_origin() const override { return kLocalOrigin; }
     void set_local_handler(platform::LocalHandler handler) override;
     void add_document_start_script(std::string script) override;
+    void add_shell_world_script(std::string script) override;
     void set_hooks(platform::Hooks hooks) override;
     int run(std::function<Result<void>()> on_ready) override;
     bool post(std::function<void()> work) override;
@@ -67,6 +68,7 @@ private:
     WebKitNetworkSession* ephemeral_session_ = nullptr;
     LocalOrigin local_origin_;
     std::vector<std::string> document_start_scripts_;
+    std::vector<std::string> shell_world_scripts_;
     platform::Hooks hooks_;
     std::map<std::string, WindowRecord> windows_;
     std::function<Result<void>()> on_ready_;

@@ -7,9 +7,7 @@ namespace brivane::gtk {
 
 std::string ipc_transport_script() {
     // Answers travel as text: "1" + JSON for a result, "0" + JSON for a
-    // rejection, so a rejection keeps its JSON value instead of becoming an
-    // engine Error. The property is configurable so the command surface's
-    // script can take it and remove it from the page's reach.
+    // rejection; the channel's script in this world reads them.
     return R"JS((function () {
   'use strict';
   var handlers = window.webkit && window.webkit.messageHandlers;
@@ -17,15 +15,7 @@ std::string ipc_transport_script() {
            std::string(kIpcChannel) + R"JS('];
   if (!channel) return;
   var post = channel.postMessage.bind(channel);
-  function send(text) {
-    return post(String(text)).then(function (answer) {
-      var value = JSON.parse(String(answer).slice(1));
-      if (String(answer).charAt(0) === '1') return value;
-      throw value;
-    });
-  }
-  Object.defineProperty(window, '__BRIVANE_IPC_POST__',
-    { value: send, configurable: true, enumerable: false, writable: false });
+  window.__BRIVANE_IPC_POST__ = function (text) { return post(String(text)); };
 })();
 )JS";
 }
@@ -107,8 +97,10 @@ void GtkWebViewHandle::attach() {
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view_);
     const std::string signal = std::string("script-message-with-reply-received::") + kIpcChannel;
     message_handler_ = g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), this);
+    // Registered in the shell's world only: the page's own scripts and every
+    // sub-frame's find no such handler.
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, kIpcChannel,
-                                                                           nullptr);
+                                                                           kShellWorld);
 }
 
 std::string GtkWebViewHandle::url() const {
@@ -130,6 +122,14 @@ Result<void> GtkWebViewHandle::evaluate(std::string script) {
     return {};
 }
 
+Result<void> GtkWebViewHandle::evaluate_in_shell_world(std::string script) {
+    // At once, not queued: a key must reach the document it was made for,
+    // before a later load can replace it.
+    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
+                                        kShellWorld, nullptr, nullptr, nullptr, nullptr);
+    return {};
+}
+
 Result<void> GtkWebViewHandle::toggle_devtools() {
     webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_), TRUE);
     WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
@@ -139,7 +139,16 @@ Result<void> GtkWebViewHandle::toggle_devtools() {
     return {};
 }
 
-void GtkWebViewHandle::park_reply(WebKitScriptMessageReply* reply) { parked_.push_back(reply); }
+void GtkWebViewHandle::park_reply(WebKitScriptMessageReply* reply) {
+    // Only calls of a replaced document are left unanswered, and that
+    // document is gone; a flood of them must not hold memory without bound.
+    constexpr std::size_t kMaxParked = 256;
+    if (parked_.size() >= kMaxParked) {
+        webkit_script_message_reply_unref(parked_.front());
+        parked_.erase(parked_.begin());
+    }
+    parked_.push_back(reply);
+}
 
 void GtkWebViewHandle::release_parked() {
     for (WebKitScriptMessageReply* reply : parked_) webkit_script_message_reply_unref(reply);
@@ -173,9 +182,6 @@ gboolean GtkWebViewHandle::on_message(WebKitUserContentManager*, JSCValue* value
         message.payload = text ? text : "";
         g_free(text);
     }
-    // The caller is classified by the address the engine reports for the
-    // page now, never by anything the page wrote into its message.
-    message.document_url = self->url();
     message.window_label = self->window_.label();
     message.webview_label = self->label_;
     message.document = self->document_;

@@ -14,8 +14,11 @@
 
 namespace brivane::gtk {
 
-// The name of the script message channel pages post their calls on.
+// The name of the script message channel the shell's world posts calls on.
 inline constexpr const char* kIpcChannel = "brivane";
+// The script world of the shell's own: the channel's transport and key live
+// there, out of the page's sight and reach.
+inline constexpr const char* kShellWorld = "brivane-shell";
 
 class GtkWebViewHandle final : public platform::WebView,
                                public std::enable_shared_from_this<GtkWebViewHandle> {
@@ -34,6 +37,7 @@ public:
     platform::Window& window() override { return window_; }
     std::string url() const override;
     Result<void> evaluate(std::string script) override;
+    Result<void> evaluate_in_shell_world(std::string script) override;
     std::uint64_t document() const override { return document_; }
     Result<void> toggle_devtools() override;
 
@@ -53,14 +57,14 @@ private:
     GtkWindowHandle& window_;
     WebKitWebView* view_;  // owned by its GtkWindow; outlives this handle
     const platform::Hooks& hooks_;
-    std::vector<WebKitScriptMessageReply*> parked_;
+    std::vector<WebKitScriptMessageReply*> parked_;  // at most kMaxParked
     std::uint64_t document_ = 1;  // a new number at each committed load
     gulong load_handler_ = 0;
     gulong message_handler_ = 0;
 };
 
-// The script every top-level document gets before any other document-start
-// script: the transport that the command surface's own script builds on.
+// The script every top-level document's shell world gets before any other:
+// the transport that the channel's own script there builds on.
 std::string ipc_transport_script();
 
 }  // namespace brivane::gtk

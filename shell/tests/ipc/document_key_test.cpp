@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "ipc/run_key.hpp"
+#include "ipc/document_key.hpp"
 
 namespace brivane::ipc {
 namespace {
@@ -10,7 +10,7 @@ namespace {
 TEST(RunKey, IsFreshHexFromTheSystemsRandomSource) {
     std::set<std::string> seen;
     for (int i = 0; i < 8; ++i) {
-        auto key = make_run_key();
+        auto key = make_document_key();
         ASSERT_TRUE(key) << key.error();
         EXPECT_EQ(key->size(), 64u);
         EXPECT_EQ(key->find_first_not_of("0123456789abcdef"), std::string::npos);

@@ -1,4 +1,4 @@
-#include "ipc/run_key.hpp"
+#include "ipc/document_key.hpp"
 
 #include <array>
 #include <cerrno>
@@ -8,7 +8,7 @@
 
 namespace brivane::ipc {
 
-Result<std::string> make_run_key() {
+Result<std::string> make_document_key() {
     std::array<unsigned char, 32> bytes{};
     std::size_t filled = 0;
     while (filled < bytes.size()) {

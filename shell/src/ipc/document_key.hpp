@@ -1,5 +1,6 @@
-// The per-run key that every page call must carry: made once per process from
-// the operating system's random source, written only into the IPC script.
+// The key every page call must carry: a new one for each document the window
+// commits, from the operating system's random source, handed only to the
+// shell's own script world of that document.
 #pragma once
 
 #include <string>
@@ -10,7 +11,7 @@
 namespace brivane::ipc {
 
 // 32 random bytes as 64 lower-case hexadecimal digits.
-Result<std::string> make_run_key();
+Result<std::string> make_document_key();
 
 // Compares in time independent of where the texts differ.
 bool same_key(std::string_view expected, std::string_view received);

@@ -1,0 +1,55 @@
+#include "ipc/channel_scripts.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "ipc/call_text.hpp"
+#include "ipc/channel_key.js.hpp"
+#include "ipc/json_text.hpp"
+#include "ipc/page_channel.js.hpp"
+#include "ipc/shell_channel.js.hpp"
+#include "ipc/url_opener.hpp"
+#include "ipc/window_service.hpp"
+
+namespace brivane::ipc {
+namespace {
+
+// Calls a page may have waiting for an answer at once; a flood past it is
+// refused in the page, before it costs the shell anything.
+constexpr int kMaxOpenCalls = 256;
+
+std::string settings_json() {
+    const nlohmann::json settings = {
+        {"transport", std::string(kTransportGlobal)},
+        {"keyFunction", "__BRIVANE_CHANNEL_KEY__"},
+        {"pendingKey", "__BRIVANE_CHANNEL_PENDING_KEY__"},
+        {"callEvent", "brivane-shell-call"},
+        {"replyEvent", "brivane-shell-answer"},
+        {"maxCallLength", kMaxCallBytes},
+        {"maxCalls", kMaxOpenCalls},
+    };
+    return json_text(settings);
+}
+
+std::string call_with(std::string_view function, std::string_view arguments) {
+    std::string out;
+    out.reserve(function.size() + arguments.size() + 8);
+    out += function;
+    out += '(';
+    out += arguments;
+    out += ");\n";
+    return out;
+}
+
+}  // namespace
+
+ChannelScripts channel_scripts() {
+    const std::string settings = settings_json();
+    return {call_with(kPageChannelScript, settings) + link_click_script() + drag_region_script(),
+            call_with(kShellChannelScript, settings)};
+}
+
+std::string key_delivery_script(std::string_view key) {
+    return call_with(kChannelKeyScript, json_text_string(key) + ", " + settings_json());
+}
+
+}  // namespace brivane::ipc

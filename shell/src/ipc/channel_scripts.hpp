@@ -1,0 +1,33 @@
+// The page side of the page-to-shell channel: the document-start scripts of
+// its two script worlds, and the script that hands a committed document its
+// key. The scripts themselves are .js files beside this one, compiled in;
+// their settings are passed to them as JSON.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace brivane::ipc {
+
+// Where the shell's script world finds the backend's transport: a function
+// taking the call's text ("<key>\n<JSON>") and returning a promise that is
+// fulfilled with the answer's text ("1<JSON>" for a result, "0<JSON>" for a
+// rejection). The backend defines it in the shell's world, ahead of the
+// channel's own script there.
+inline constexpr std::string_view kTransportGlobal = "__BRIVANE_IPC_POST__";
+
+struct ChannelScripts {
+    // For the page's own world: __SHELL_INTERNALS__, then the URL opener's
+    // link-click interception and the window service's drag regions, which
+    // call through it.
+    std::string page_world;
+    // For the shell's own world: the half that holds the key and the transport.
+    std::string shell_world;
+};
+
+ChannelScripts channel_scripts();
+
+// Evaluated in the shell's world of a document just committed: its key.
+std::string key_delivery_script(std::string_view key);
+
+}  // namespace brivane::ipc
