@@ -29,20 +29,20 @@ const rows = [
   {
     name: 'a foreign page calling open_url while it sends the window to a service page is judged as itself',
     first: 'https://other.test/e2e-hostile/race.html?mode=open',
-    async check({ program }) {
+    async check({ program, opened }) {
       await world.waitForReport('five rounds of the race', (r) => r.body.event === 'race-done', 90000);
       const races = world.reports().filter((r) => r.body.event === 'race');
       assert.equal(races.length, 5);
       assert.ok(races.every((r) => r.body.shell === 'object'), 'the foreign page has the page-facing object');
       assert.equal(world.reports().filter((r) => r.body.event === 'landed').length, 5);
-      assert.deepEqual(openedAddresses(), []);
+      assert.deepEqual(opened(), []);
       assert.equal(program.exitCode, null);
     },
   },
   {
     name: 'a foreign page calling brivane_restart while it sends the window to the launcher restarts nothing',
     first: 'https://other.test/e2e-hostile/race.html?mode=restart',
-    async check({ program }) {
+    async check({ program, opened }) {
       await world.waitForReport('five rounds of the race', (r) => r.body.event === 'race-done', 120000);
       assert.equal(world.reports().filter((r) => r.body.event === 'race').length, 5);
       assert.equal(program.exitCode, null, program.stderrText);
@@ -52,7 +52,7 @@ const rows = [
   {
     name: 'no page script and no foreign frame finds a key or a way to the channel',
     first: 'https://other.test/e2e-hostile/keytheft.html',
-    async check() {
+    async check({ opened }) {
       const theft = (await world.waitForReport('the foreign page', (r) => r.body.event === 'theft', 40000)).body;
       assert.deepEqual(theft.seen, []);
       assert.ok(['undefined', 'no handlers'].includes(theft.channel), theft.channel);
@@ -71,13 +71,13 @@ const rows = [
       const host = (await world.waitForReport('the service page', (r) => r.body.event === 'host-call', 40000)).body;
       assert.deepEqual(host.outcome, { value: null });
       assert.ok(host.ms < 1000, `answered after ${host.ms} ms`);
-      assert.deepEqual(openedAddresses(), ['https://example.com/from-service-page']);
+      assert.deepEqual(opened(), ['https://example.com/from-service-page']);
     },
   },
   {
     name: 'oversized, deep, broken and countless calls get clear answers, and the channel still answers',
     first: 'https://chat.brivane.ai/e2e-hostile/abuse.html',
-    async check({ program }) {
+    async check({ program, opened }) {
       const { results } = (await world.waitForReport('the abusing page', (r) => r.body.event === 'abuse', 120000)).body;
       assert.deepEqual(results.deep, { error: 'Invalid command call: nested deeper than 64 levels' });
       assert.deepEqual(results.huge, { error: 'Invalid command call: longer than 1048576 characters' });
@@ -97,7 +97,7 @@ const rows = [
       ]);
       assert.deepEqual(results.after, { value: null });
       assert.ok(results.afterMs < 1000, `answered after ${results.afterMs} ms`);
-      assert.deepEqual(openedAddresses(), ['https://example.com/after-the-flood']);
+      assert.deepEqual(opened(), ['https://example.com/after-the-flood']);
       assert.equal(program.exitCode, null);
       assert.ok(program.stderrText.split('\n').filter((l) => l.startsWith('ipc:')).length <= 2, program.stderrText);
       console.log(`# 40 MB argument answered in ${Math.round(results.bigMs)} ms; ` +
@@ -110,7 +110,10 @@ for (const row of rows) {
   test(row.name, async () => {
     await world?.close();
     world = await World.start({ name: 'hostile', mounts: [fixtures], redirects: [`/chat=${row.first}`] });
+    // The system handler's record is the sandbox's: this row's part of it.
+    const before = openedAddresses().length;
+    const opened = () => openedAddresses().slice(before);
     const program = world.startProgram();
-    await row.check({ program });
+    await row.check({ program, opened });
   });
 }

@@ -61,8 +61,26 @@ openssl x509 -req -in "$pki/server.csr" -CA "$pki/ca.pem" -CAkey "$pki/ca.key" -
   -days 2 -extfile "$pki/server.ext" -out "$pki/server.pem" 2>/dev/null
 mount --bind "$pki/ca.pem" /etc/ssl/certs/ca-certificates.crt
 
-# Private /tmp: X displays, their lock files and sockets stay in here.
+# Private /tmp: X displays, their lock files and sockets stay in here. A
+# checkout that lives below /tmp (and the work folder, wherever it is) is
+# mounted back at its own path inside the new /tmp, so the tests run from any
+# checkout path.
+keep=()
+for dir in "$PWD" "$workdir"; do
+  if [[ $dir == /tmp/* ]] && ! [[ ${#keep[@]} -gt 0 && $dir == "${keep[0]}"/* ]]; then keep+=("$dir"); fi
+done
+fds=()
+for dir in "${keep[@]+"${keep[@]}"}"; do
+  exec {fd}<"$dir"
+  fds+=("$fd")
+done
 mount -t tmpfs tmpfs /tmp
+for i in "${!fds[@]}"; do
+  mkdir -p "${keep[$i]}"
+  mount --no-canonicalize --bind "/proc/self/fd/${fds[$i]}" "${keep[$i]}"
+  fd=${fds[$i]}
+  exec {fd}<&-
+done
 
 # The system's default handlers for web, mail and phone addresses: one
 # recording script that appends each address it is given to a log.
