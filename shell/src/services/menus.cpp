@@ -1,6 +1,8 @@
 #include "services/menus.hpp"
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -27,6 +29,9 @@ std::string_view kind_name(Kind kind) {
     return "";
 }
 
+// More than any menu a person could use; a bound on what one call can build.
+constexpr std::size_t kMaxItems = 1000;
+
 struct MenuObject final : Resource {
     Kind kind = Kind::Item;
     std::string id;
@@ -39,10 +44,20 @@ struct MenuObject final : Resource {
 
     bool holds_items() const { return kind == Kind::Menu || kind == Kind::Submenu; }
     bool has_text() const { return kind != Kind::Separator && kind != Kind::Predefined; }
+    // Whether `other` is this object or below it. Submenus may be shared, so
+    // each object is looked at once: a page that lists one submenu many
+    // times over many levels costs a walk of the objects, not of the paths.
     bool contains(const MenuObject* other) const {
-        if (this == other) return true;
-        return std::any_of(children.begin(), children.end(),
-                           [&](const auto& c) { return c->contains(other); });
+        std::vector<const MenuObject*> todo{this};
+        std::unordered_set<const MenuObject*> seen{this};
+        while (!todo.empty()) {
+            const MenuObject* next = todo.back();
+            todo.pop_back();
+            if (next == other) return true;
+            for (const auto& child : next->children)
+                if (seen.insert(child.get()).second) todo.push_back(child.get());
+        }
+        return false;
     }
 };
 
@@ -110,6 +125,7 @@ Result<std::vector<std::shared_ptr<MenuObject>>> children_arg(const json& args, 
     const json* items = optional_arg(args, "items");
     if (!items) return fail("the argument items must name menu objects");
     const json list = items->is_array() ? *items : json::array({*items});
+    if (list.size() > kMaxItems) return fail("a menu holds at most " + std::to_string(kMaxItems) + " items");
     std::vector<std::shared_ptr<MenuObject>> out;
     for (const json& item : list) {
         auto child = object_arg(json{{"rid", item}}, "rid", table);
@@ -256,6 +272,8 @@ Answer Menus::command(std::string_view name, const json& args, const Caller& cal
         if (!o.holds_items()) return failure("only menus and submenus hold items");
         auto children = children_arg(args, o, table);
         if (!children) return failure(children.error());
+        if (o.children.size() + children->size() > kMaxItems)
+            return failure("a menu holds at most " + std::to_string(kMaxItems) + " items");
         std::size_t at = name == "menu|append" ? o.children.size() : 0;
         if (name == "menu|insert") {
             auto position = id_arg(args, "position");

@@ -353,5 +353,25 @@ TEST(BuiltinServices, MenuMistakesAndMissingFacilitiesAreErrors) {
     EXPECT_TRUE(s.backend.menus.empty());
 }
 
+TEST(BuiltinServices, SharedSubmenusAreWalkedOnceAndMenusAreBounded) {
+    Services s;
+    // Eight levels, each listing the one below thirty times: 30^8 paths, 9 objects.
+    const auto bottom = s.rid("menu|new", {{"kind", "submenu"}, {"text", "0"}});
+    auto level = bottom;
+    for (int i = 1; i <= 8; ++i) {
+        level = s.rid("menu|new", {{"kind", "submenu"}, {"text", std::to_string(i)},
+                                   {"items", std::vector<std::uint32_t>(30, level)}});
+    }
+    EXPECT_EQ(s.call("menu|append", {{"rid", bottom}, {"items", level}}),
+              rejected("a submenu cannot be put inside itself"));
+    const auto item = s.rid("menu|new", {{"kind", "item"}, {"text", "x"}});
+    EXPECT_EQ(s.call("menu|new", {{"kind", "submenu"}, {"items", std::vector<std::uint32_t>(1001, item)}}),
+              rejected("a menu holds at most 1000 items"));
+    EXPECT_EQ(s.call("menu|append", {{"rid", bottom}, {"items", std::vector<std::uint32_t>(1000, item)}}),
+              "resolve:null");
+    EXPECT_EQ(s.call("menu|append", {{"rid", bottom}, {"items", item}}),
+              rejected("a menu holds at most 1000 items"));
+}
+
 }  // namespace
 }  // namespace brivane::test
