@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config git ca-certificates
   libgtk-4-dev libwebkitgtk-6.0-dev
   libcurl4-openssl-dev libsodium-dev libarchive-dev libbrotli-dev brotli nlohmann-json3-dev libpng-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   minisign openssl zip unzip
   xvfb xauth xdotool imagemagick dbus dbus-x11 libglib2.0-bin xdg-utils desktop-file-utils
   iproute2 util-linux strace procps

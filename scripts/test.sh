@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit and component tests under
-# AddressSanitizer + UndefinedBehaviorSanitizer, browser tests in Chromium,
-# whole-program tests of the release build under Xvfb.
+# AddressSanitizer + UndefinedBehaviorSanitizer, a short run of every fuzz
+# target, browser tests in Chromium, whole-program tests of the release build
+# under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -12,6 +13,9 @@ cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DBRIVANE_WERROR=ON -DBRIVANE_
   -DBRIVANE_BUILD_GTK=OFF -DBRIVANE_BUILD_TESTS=ON >/dev/null
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test --output-on-failure -j "$jobs"
+
+echo "== fuzzing, briefly (scripts/fuzz.sh SECONDS runs it longer)"
+scripts/fuzz.sh 30
 
 echo "== release build"
 scripts/build.sh
