@@ -36,6 +36,16 @@ void play(RecoveryPolicy& policy, const std::vector<Ending>& endings) {
     }
 }
 
+// Three quick endings of the chat page: the policy has given up.
+void give_up(RecoveryPolicy& policy) {
+    play(policy, {
+                     {0s, kChat, Step::Reload, kChat},
+                     {1s, kChat, Step::Reload, kChat},
+                     {2s, kChat, Step::ShowErrorScreen, kErrorScreen},
+                 });
+    ASSERT_TRUE(policy.gave_up());
+}
+
 TEST(RecoveryPolicy, ReloadsServicePagesAtTheirAddressAndEverythingElseFromTheLauncher) {
     for (const auto& [page, expected] : std::vector<std::pair<std::string, std::string>>{
              {kChat, kChat},
@@ -75,10 +85,8 @@ TEST(RecoveryPolicy, EndingsAMinuteApartKeepReloading) {
 
 TEST(RecoveryPolicy, AnErrorScreenThatCannotStayUpStopsTheLoadingInsteadOfSpinning) {
     RecoveryPolicy policy(kStart, "chat.brivane.ai");
+    give_up(policy);
     play(policy, {
-                     {0s, kChat, Step::Reload, kChat},
-                     {1s, kChat, Step::Reload, kChat},
-                     {2s, kChat, Step::ShowErrorScreen, kErrorScreen},
                      {3s, kErrorScreen, Step::ShowErrorScreen, kErrorScreen},
                      {4s, kErrorScreen, Step::ShowErrorScreen, kErrorScreen},
                      {5s, kErrorScreen, Step::Stop, ""},
@@ -91,11 +99,7 @@ TEST(RecoveryPolicy, AnErrorScreenThatCannotStayUpStopsTheLoadingInsteadOfSpinni
 
 TEST(RecoveryPolicy, MovingOnFromTheErrorScreenStartsOver) {
     RecoveryPolicy policy(kStart, "chat.brivane.ai");
-    play(policy, {
-                     {0s, kChat, Step::Reload, kChat},
-                     {1s, kChat, Step::Reload, kChat},
-                     {2s, kChat, Step::ShowErrorScreen, kErrorScreen},
-                 });
+    give_up(policy);
     policy.page_committed(kErrorScreen);
     policy.page_committed(kChat);  // Try again opened the chat page
     EXPECT_FALSE(policy.gave_up());
