@@ -94,7 +94,7 @@ Result<void> check_writable(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder, ec);
     if (ec) return fail(folder.string() + ": " + ec.message());
     const std::filesystem::path probe = folder / ".brivane-write-check";
-    std::FILE* file = std::fopen(probe.c_str(), "wb");
+    std::FILE* file = std::fopen(probe.string().c_str(), "wb");
     if (!file) return fail(folder.string() + ": " + std::strerror(errno));
     // A few kilobytes: a file system with no free block refuses them even
     // where it still makes an empty file.
