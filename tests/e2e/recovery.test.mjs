@@ -225,3 +225,35 @@ test('the profile on a full disk: the chat page still shows and one line says wh
     execFileSync('umount', [disk]);
   }
 });
+
+// The engine's processes inherit the environment the program starts them
+// with, so a web process shows what the program decided about the renderer.
+function webProcessEnvironment(program) {
+  const [web] = engineProcesses(program.pid, 'WebKitWebProces');
+  const pairs = readFileSync(`/proc/${web.pid}/environ`, 'utf8').split('\0');
+  return Object.fromEntries(pairs.filter(Boolean).map((p) => [p.slice(0, p.indexOf('=')), p.slice(p.indexOf('=') + 1)]));
+}
+
+test('with the NVIDIA module loaded the engine starts without the DMA-BUF renderer, unless the person chose', async () => {
+  world = await World.start({ name: 'renderer' });
+  // The machine as the program sees it: only the nvidia module is loaded.
+  execFileSync('mount', ['-t', 'tmpfs', 'tmpfs', '/sys/module']);
+  try {
+    mkdirSync('/sys/module/nvidia');
+    for (const [chosen, expected] of [[undefined, '1'], ['0', '0']]) {
+      const program = world.startProgram({ env: { WEBKIT_DISABLE_DMABUF_RENDERER: chosen } });
+      try {
+        await world.waitForWindow('Brivane');
+        await waitFor('a web process', () => engineProcesses(program.pid, 'WebKitWebProces').length > 0);
+        assert.equal(webProcessEnvironment(program).WEBKIT_DISABLE_DMABUF_RENDERER, expected, `person chose ${chosen}`);
+      } finally {
+        program.kill('SIGKILL');
+        await program.exited;
+      }
+    }
+  } finally {
+    await world.close();
+    world = null;
+    execFileSync('umount', ['/sys/module']);
+  }
+});
