@@ -1,9 +1,12 @@
 // The packaged launcher page: probe, minimum display time, time-out, offline
-// state, retry, status link and languages. Time runs on a paused fake clock.
+// state, retry, status link, languages and the error screen after repeated
+// failures underneath. Time runs on a paused fake clock.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import {
-  startHarness, routeLauncher, launcherUrl, serviceOrigin, statusPageUrl, shellCalls,
+  startHarness, routeLauncher, launcherUrl, serviceOrigin, statusPageUrl, shellCalls, repoRoot,
 } from './harness.mjs';
 
 let harness;
@@ -185,4 +188,41 @@ test('reduced motion shows the brand at rest; the dark scheme swaps the tokens',
     retry: ['rgb(244, 240, 229)', 'rgb(27, 27, 24)'], status: 'rgb(37, 36, 31)',
   });
   await page.close();
+});
+
+test('the error screen the shell opens after repeated failures: its own text, no probe, Try again starts over', async (t) => {
+  for (const [locale, wrong, retry, ready] of [
+    ['en-US', 'Something went wrong. Brivane stopped working several times in a row.', 'Try again', 'Ready'],
+    ['de-DE', 'Etwas ist schiefgelaufen. Brivane hat mehrmals hintereinander nicht mehr funktioniert.',
+      'Erneut versuchen', 'Bereit'],
+    ['fr-FR', 'Un problème est survenu. Brivane a cessé de fonctionner plusieurs fois de suite.', 'Réessayer', 'Prêt'],
+  ]) {
+    await t.test(locale, async () => {
+      const page = await harness.newPage({ clock: true, locale });
+      const probes = [];
+      await page.route(probePattern, (route) => { probes.push(route); });
+      const body = readFileSync(join(repoRoot, 'src', 'index.html'));
+      await page.route(`${launcherUrl}?problem=crashed`, (route) =>
+        route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body }));
+      await page.goto(`${launcherUrl}?problem=crashed`, { waitUntil: 'domcontentloaded' });
+
+      assert.equal(await statusText(page), wrong);
+      assert.equal(await page.evaluate(() => document.getElementById('retry').textContent), retry);
+      assert.ok(await page.isVisible('#retry') && await page.isVisible('#statusPage'));
+      assert.ok(!(await page.isVisible('.progress')));
+      await page.clock.runFor(8000);
+      await new Promise((r) => setTimeout(r, 100));
+      assert.equal(probes.length, 0, 'the error screen waits for the person');
+      assert.equal(await statusText(page), wrong, 'no probe time-out replaces the text');
+
+      await page.click('#retry');
+      for (let i = 0; i < 100 && probes.length === 0; i++) await new Promise((r) => setTimeout(r, 50));
+      assert.equal(probes.length, 1);
+      assert.notEqual(await statusText(page), wrong);
+      await probes[0].continue();
+      await until(page, (text) => document.getElementById('status').textContent === text, ready);
+      await Promise.all([page.waitForURL(`${serviceOrigin}/chat?app=desktop`), page.clock.runFor(1000)]);
+      await page.close();
+    });
+  }
 });

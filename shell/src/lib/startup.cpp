@@ -1,6 +1,7 @@
 #include "lib/startup.hpp"
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "lib/diagnostics.hpp"
 #include "lib/packed_injection.hpp"
 #include "lib/page_load_hook.hpp"
+#include "lib/page_recovery.hpp"
 #include "menu/menu.hpp"
 #include "pages/page_service.hpp"
 #include "updater/commands.hpp"
@@ -31,6 +33,7 @@ constexpr int kFatalExit = 101;
 struct Shell {
     std::unique_ptr<ipc::CommandSurface> surface;
     std::optional<PageLoadHook> page_load;
+    std::optional<PageRecovery> recovery;
 };
 
 }  // namespace
@@ -69,6 +72,10 @@ int run_application(platform::Backend& backend, platform::Process& process,
         // The channel hears of a new document first: its key, its address.
         if (stage == platform::LoadStage::Started) shell.surface->document_committed(webview, url);
         if (shell.page_load) (*shell.page_load)(webview, url, stage);
+        if (shell.recovery) shell.recovery->page_loaded(webview, url, stage);
+    };
+    hooks.on_web_process_ended = [&shell](platform::WebView& webview, platform::ProcessEnd why) {
+        return shell.recovery ? shell.recovery->process_ended(webview, why) : std::nullopt;
     };
     hooks.on_menu_event = [&app](const std::string& item_id) {
         // A missing window or a failed evaluation is silent.
@@ -91,6 +98,9 @@ int run_application(platform::Backend& backend, platform::Process& process,
         fatal(process, "failed to initialise the update service: " + valid.error());
     }
     shell.page_load.emplace(script, url::host_of(settings.service_origin));
+    std::map<std::string, std::string> start_urls;
+    for (const WindowSettings& w : settings.windows) start_urls[w.label] = app.local_origin() + "/" + w.url;
+    shell.recovery.emplace(std::move(start_urls), url::host_of(settings.service_origin));
     backend.set_local_handler(
         [service = pages::PageService(app.local_origin(), app.context()->pages)](
             const std::string& request) { return service.handle(request); });

@@ -24,6 +24,13 @@ enum class LoadStage {
     Finished,  // the navigation completed
 };
 
+// Why the engine process that showed a webview's page ended.
+enum class ProcessEnd {
+    Crashed,      // it crashed or was killed from outside
+    MemoryLimit,  // the engine ended it for using too much memory
+    Requested,    // the program asked the engine to end it
+};
+
 struct Response {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;  // in order
@@ -136,6 +143,10 @@ struct Hooks {
     // JSON given to Reply::reject.
     std::function<void(IpcMessage)> on_ipc_message;
     std::function<void(const std::string& item_id)> on_menu_event;
+    // The process showing the webview's page has ended and left the page
+    // area empty. Returns the address the backend loads in its place at
+    // once, or nothing to leave the webview as it is.
+    std::function<std::optional<std::string>(WebView&, ProcessEnd)> on_web_process_ended;
 };
 
 class Backend {

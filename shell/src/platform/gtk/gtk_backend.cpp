@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "gtk_menu.hpp"
+#include "gtk_recovery.hpp"
 #include "main_loop.hpp"
 
 namespace brivane::gtk {
@@ -138,7 +139,7 @@ WebKitNetworkSession* GtkBackend::network_session(bool incognito) {
 
 Result<platform::WebView*> GtkBackend::create_window(const WindowSettings& settings) {
     if (windows_.count(settings.label)) return fail("a window labelled " + settings.label + " exists");
-    WebKitWebContext* context = webkit_web_context_get_default();
+    WebKitWebContext* context = program_web_context();
     local_origin_.register_with(context);
 
     GtkWidget* window = gtk_application_window_new(app_);
@@ -188,6 +189,7 @@ Result<platform::WebView*> GtkBackend::create_window(const WindowSettings& setti
     record.window = std::make_unique<GtkWindowHandle>(settings.label, GTK_WINDOW(window));
     record.view = std::make_shared<GtkWebViewHandle>(settings.label, *record.window, view, hooks_);
     record.view->attach();
+    watch_web_process(record.view, hooks_);
     platform::WebView* handle = record.view.get();
     windows_.emplace(settings.label, std::move(record));
     g_object_set_data_full(G_OBJECT(window), "brivane-label", g_strdup(settings.label.c_str()), g_free);
