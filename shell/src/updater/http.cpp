@@ -49,7 +49,6 @@ struct Sink {
     bool keep = false;
     bool too_large = false;
     std::size_t skipped = 0;  // bytes of an error page read and dropped
-    bool error_page_cut = false;
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -71,11 +70,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
         // An error page: nobody reads it, and an endless one must not hold
         // the request open. Its status is all the caller needs.
         sink->skipped += n;
-        if (sink->skipped > kMaxErrorBody) {
-            sink->error_page_cut = true;
-            return 0;
-        }
-        return n;
+        return sink->skipped > kMaxErrorBody ? 0 : n;
     }
     if (n > sink->limit - sink->body.size()) {
         sink->too_large = true;
@@ -158,7 +153,8 @@ HttpOutcome http_get(const std::string& url, const char* accept, const HttpOptio
 
     const CURLcode rc = curl_easy_perform(h);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &out.status);
-    if (rc != CURLE_OK && sink.error_page_cut) return out;  // the status is the answer
+    // An error page that was cut off, stalled or broke: its status is the answer.
+    if (rc != CURLE_OK && sink.started && !sink.keep) return out;
     if (rc != CURLE_OK) {
         std::string detail = curl_easy_strerror(rc);
         if (errbuf[0]) detail += std::string(" (") + errbuf + ")";
