@@ -7,10 +7,10 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync, readdirSync, readlinkSync, realpathSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, realpathSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { World, openedAddresses, programPath, repoRoot, requireSandbox, waitFor } from './harness.mjs';
+import { World, openedAddresses, programProcesses, repoRoot, requireSandbox, waitFor } from './harness.mjs';
 
 const arch = { x64: 'x86_64', arm64: 'aarch64', ia32: 'i686', arm: 'armv7' }[process.arch] ?? process.arch;
 const updaterFolder = /^Brivane-1\.2\.0-updater-[A-Za-z0-9]{6}$/;
@@ -64,18 +64,6 @@ function freshTemp(name) {
 const downloads = (path) => world.requests().filter((r) => r.path === path).length;
 // What the system's handlers were given since `from` (the log is the whole run's).
 const openedSince = (from) => openedAddresses().slice(from);
-
-// Processes in this sandbox that run the program's executable.
-function programProcesses() {
-  const pids = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (readlinkSync(`/proc/${entry}/exe`) === programPath) pids.push(Number(entry));
-    } catch { /* gone, or not ours to read */ }
-  }
-  return pids;
-}
 
 before(async () => {
   requireSandbox();

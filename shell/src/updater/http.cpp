@@ -94,6 +94,11 @@ HttpOutcome http_get(const std::string& url, const char* accept, const HttpOptio
         out.message = std::string("error building the HTTP client: ") + what;
         return out;
     };
+    if (url.rfind("https://", 0) != 0) {
+        out.kind = HttpOutcome::Kind::Transport;
+        out.message = "error sending request for url (" + url + "): only https addresses are fetched";
+        return out;
+    }
     if (!global_init()) return client_error("the TLS library could not be initialised");
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy) return client_error("out of memory");
@@ -144,12 +149,6 @@ HttpOutcome http_get(const std::string& url, const char* accept, const HttpOptio
         ok = curl_easy_setopt(h, CURLOPT_CAINFO, options.ca_file.c_str()) == CURLE_OK &&
              curl_easy_setopt(h, CURLOPT_PROXY_CAINFO, options.ca_file.c_str()) == CURLE_OK;
     if (!ok) return client_error("an option was refused");
-
-    if (url.rfind("https://", 0) != 0) {
-        out.kind = HttpOutcome::Kind::Transport;
-        out.message = "error sending request for url (" + url + "): only https addresses are fetched";
-        return out;
-    }
 
     const CURLcode rc = curl_easy_perform(h);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &out.status);
