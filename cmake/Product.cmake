@@ -3,7 +3,7 @@
 set(BRIVANE_PRODUCT_JSON "${PROJECT_SOURCE_DIR}/product.json")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${BRIVANE_PRODUCT_JSON}")
 file(READ "${BRIVANE_PRODUCT_JSON}" _brivane_product)
-foreach(_key product_name version identifier package_name package_authors
+foreach(_key product_name version release_time identifier package_name package_authors
              package_description service_origin status_page_url windows_local_host)
   string(JSON _value GET "${_brivane_product}" "${_key}")
   string(TOUPPER "${_key}" _upper)

@@ -100,12 +100,23 @@ Exec=$workdir/bin/record-open %u
 MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;x-scheme-handler/tel;
 NoDisplay=true
 DESKTOP
+# The desktop's software installer for Debian packages: the same recording
+# script, given the package's local path.
+cat > "$workdir/xdg/applications/brivane-test-installer.desktop" <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=Test software installer
+Exec=$workdir/bin/record-open %f
+MimeType=application/vnd.debian.binary-package;
+NoDisplay=true
+DESKTOP
 cat > "$workdir/config/mimeapps.list" <<MIME
 [Default Applications]
 x-scheme-handler/http=brivane-test-opener.desktop
 x-scheme-handler/https=brivane-test-opener.desktop
 x-scheme-handler/mailto=brivane-test-opener.desktop
 x-scheme-handler/tel=brivane-test-opener.desktop
+application/vnd.debian.binary-package=brivane-test-installer.desktop
 MIME
 export XDG_CONFIG_HOME="$workdir/config"
 export XDG_DATA_HOME="$workdir/data"

@@ -199,6 +199,12 @@ public:
     virtual Result<void> spawn_detached(const std::string& program,
                                         const std::vector<std::string>& args) = 0;
     [[noreturn]] virtual void exit(int code) = 0;
+    // Hands a file to the system's default handler for its type (a Debian
+    // package to the desktop's software installer) without waiting for it.
+    // Thread-safe.
+    virtual Result<void> open_file_with_system(const std::string& path) {
+        return fail("cannot open " + path + ": this system has no default handler for files");
+    }
 };
 
 }  // namespace brivane::platform

@@ -10,6 +10,7 @@ Settings build() {
     Settings s;
     s.product_name = product::kProductName;
     s.version = product::kVersion;
+    s.release_time = product::kReleaseTime;
     s.identifier = product::kIdentifier;
     s.package_name = product::kPackageName;
     s.package_authors = product::kPackageAuthors;

@@ -47,6 +47,9 @@ struct UpdaterSettings {
 struct Settings {
     std::string product_name;
     std::string version;
+    // When this version was cut (RFC 3339), set beside the version and not
+    // at build time: an update signed before it is an older release.
+    std::string release_time;
     std::string identifier;
     std::string package_name;
     std::string package_authors;

@@ -47,7 +47,7 @@ bool safe_entry_name(std::string_view name) {
     return true;
 }
 
-Result<void> extract_zip(std::string_view bytes, const std::filesystem::path& dir) {
+Result<void> extract_zip(std::string_view bytes, const std::filesystem::path& dir, const ExtractLimits& limits) {
     // First pass: names and types only. A hostile entry anywhere stops the
     // archive before a single file is written.
     {
@@ -55,7 +55,11 @@ Result<void> extract_zip(std::string_view bytes, const std::filesystem::path& di
         if (!a) return Error{a.error()};
         archive_entry* entry = nullptr;
         int rc = 0;
+        std::size_t entries = 0;
         while ((rc = archive_read_next_header(a->get(), &entry)) == ARCHIVE_OK) {
+            if (++entries > limits.max_entries)
+                return fail("error reading the update archive: it holds more than " +
+                            std::to_string(limits.max_entries) + " entries");
             const char* name = archive_entry_pathname(entry);
             const auto type = archive_entry_filetype(entry);
             if (!name || !safe_entry_name(name))
@@ -80,13 +84,38 @@ Result<void> extract_zip(std::string_view bytes, const std::filesystem::path& di
                                                    ARCHIVE_EXTRACT_NO_OVERWRITE);
     archive_entry* entry = nullptr;
     int rc = 0;
+    std::size_t written = 0;
     while ((rc = archive_read_next_header(a->get(), &entry)) == ARCHIVE_OK) {
         const std::string target = (dir / archive_entry_pathname(entry)).string();
         archive_entry_copy_pathname(entry, target.c_str());
         // Permissions come from the process, not from the archive.
         archive_entry_set_perm(entry, archive_entry_filetype(entry) == AE_IFDIR ? 0700 : 0600);
-        if (archive_read_extract2(a->get(), entry, disk.get()) != ARCHIVE_OK)
-            return fail(message_of(a->get(), "cannot extract an entry"));
+        // The declared size would have the file extended to it (sparse, of
+        // any length) however little data follows; only bytes really read
+        // are written.
+        archive_entry_unset_size(entry);
+        if (archive_write_header(disk.get(), entry) != ARCHIVE_OK)
+            return fail(message_of(disk.get(), "cannot create an entry"));
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0, expected = 0;
+        int data = 0;
+        while ((data = archive_read_data_block(a->get(), &block, &size, &offset)) == ARCHIVE_OK) {
+            // Blocks follow each other: a gap would be a hole of any size.
+            if (offset != expected)
+                return fail(std::string("error reading the update archive: the entry `") +
+                            archive_entry_pathname(entry) + "` has a gap in its data");
+            expected += static_cast<la_int64_t>(size);
+            if (size > limits.max_bytes - written)
+                return fail("error reading the update archive: its contents are larger than the limit of " +
+                            std::to_string(limits.max_bytes) + " bytes");
+            written += size;
+            if (archive_write_data_block(disk.get(), block, size, offset) != ARCHIVE_OK)
+                return fail(message_of(disk.get(), "cannot write an entry"));
+        }
+        if (data != ARCHIVE_EOF) return fail(message_of(a->get(), "cannot extract an entry"));
+        if (archive_write_finish_entry(disk.get()) != ARCHIVE_OK)
+            return fail(message_of(disk.get(), "cannot finish an entry"));
     }
     if (rc != ARCHIVE_EOF) return fail(message_of(a->get(), "cannot read an entry"));
     if (archive_write_close(disk.get()) != ARCHIVE_OK) return fail(message_of(disk.get(), "cannot finish writing"));

@@ -19,9 +19,10 @@ namespace brivane::updater {
 Result<std::optional<std::string>> check_update(platform::Process& process);
 
 // brivane_install_update: false when nothing newer is offered; otherwise
-// downloads, verifies and hands off, and the process ends (exit code 0)
-// after `exit_cleanup` ran. Returns true only if an installation step were to
-// return.
+// downloads, verifies and hands off. A Windows installer is started and the
+// process ends (exit code 0) after `exit_cleanup` ran; a Debian package goes
+// to the system's software installer and the answer is true, so the page can
+// offer the restart.
 Result<bool> install_update(platform::Process& process, const std::function<void()>& exit_cleanup);
 
 // The same with an explicit configuration.

@@ -21,4 +21,11 @@ struct DateTime {
 // is wrong and where.
 Result<DateTime> parse_rfc3339(std::string_view text);
 
+// Seconds since 1970-01-01T00:00:00Z (a leap second counts as the next one;
+// fractions are dropped).
+std::int64_t unix_seconds(const DateTime& t);
+
+// The other way round, in UTC: "2026-12-15T14:10:49Z".
+std::string utc_text(std::int64_t unix_seconds);
+
 }  // namespace brivane::updater

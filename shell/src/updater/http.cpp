@@ -48,6 +48,7 @@ struct Sink {
     bool started = false;
     bool keep = false;
     bool too_large = false;
+    std::size_t skipped = 0;  // bytes of an error page read and dropped
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -65,7 +66,12 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
         if (sink->keep && length > 0 && static_cast<std::size_t>(length) <= sink->limit)
             sink->body.reserve(static_cast<std::size_t>(length));
     }
-    if (!sink->keep) return n;  // an error page: nobody reads it
+    if (!sink->keep) {
+        // An error page: nobody reads it, and an endless one must not hold
+        // the request open. Its status is all the caller needs.
+        sink->skipped += n;
+        return sink->skipped > kMaxErrorBody ? 0 : n;
+    }
     if (n > sink->limit - sink->body.size()) {
         sink->too_large = true;
         return 0;
@@ -88,6 +94,11 @@ HttpOutcome http_get(const std::string& url, const char* accept, const HttpOptio
         out.message = std::string("error building the HTTP client: ") + what;
         return out;
     };
+    if (url.rfind("https://", 0) != 0) {
+        out.kind = HttpOutcome::Kind::Transport;
+        out.message = "error sending request for url (" + url + "): only https addresses are fetched";
+        return out;
+    }
     if (!global_init()) return client_error("the TLS library could not be initialised");
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy) return client_error("out of memory");
@@ -112,7 +123,7 @@ HttpOutcome http_get(const std::string& url, const char* accept, const HttpOptio
     const char* no_proxy = env("no_proxy", "NO_PROXY");
 
     bool ok = curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-              curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+              curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
@@ -121,6 +132,9 @@ HttpOutcome http_get(const std::string& url, const char* accept, const HttpOptio
               curl_easy_setopt(h, CURLOPT_PROXY_SSL_VERIFYPEER, 1L) == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_PROXY_SSL_VERIFYHOST, 2L) == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+              curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, options.stall_seconds) == CURLE_OK &&
+              curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond) == CURLE_OK &&
+              curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, options.stall_seconds) == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_USERAGENT, user_agent().c_str()) == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str()) == CURLE_OK &&
@@ -138,9 +152,19 @@ HttpOutcome http_get(const std::string& url, const char* accept, const HttpOptio
 
     const CURLcode rc = curl_easy_perform(h);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &out.status);
+    // An error page that was cut off, stalled or broke: its status is the answer.
+    if (rc != CURLE_OK && sink.started && !sink.keep) return out;
     if (rc != CURLE_OK) {
         std::string detail = curl_easy_strerror(rc);
         if (errbuf[0]) detail += std::string(" (") + errbuf + ")";
+        if (rc == CURLE_OPERATION_TIMEDOUT) {
+            curl_off_t connected = 0;
+            curl_easy_getinfo(h, CURLINFO_APPCONNECT_TIME_T, &connected);
+            const std::string window = std::to_string(options.stall_seconds) + " seconds";
+            detail = connected > 0 ? "the transfer stalled: less than " + std::to_string(kLowSpeedBytesPerSecond) +
+                                         " bytes per second for " + window
+                                   : "no secure connection within " + window;
+        }
         if (sink.too_large) {
             out.kind = HttpOutcome::Kind::Body;
             out.message = "error reading response body from " + url + ": larger than the limit of " +

@@ -11,7 +11,39 @@ PackageKind classify_package(std::string_view b) {
         return PackageKind::Zip;
     if (starts("MZ", 2)) return PackageKind::Nsis;
     if (starts("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) return PackageKind::Msi;
+    // An ar archive whose first member is "debian-binary", as dpkg-deb writes it.
+    if (starts("!<arch>\ndebian-binary", 21)) return PackageKind::Deb;
     return PackageKind::Unknown;
+}
+
+bool installs_on(PackageKind kind, std::string_view os) {
+    if (os == "windows") return kind == PackageKind::Zip || kind == PackageKind::Nsis || kind == PackageKind::Msi;
+    if (os == "linux") return kind == PackageKind::Deb;
+    return false;
+}
+
+std::string wrong_platform_message(PackageKind kind, std::string_view os) {
+    const char* what = kind == PackageKind::Zip    ? "a ZIP archive of Windows installers"
+                       : kind == PackageKind::Nsis ? "a Windows installer (NSIS)"
+                       : kind == PackageKind::Msi  ? "a Windows installer package (MSI)"
+                       : kind == PackageKind::Deb  ? "a Debian package"
+                                                   : "of no known kind";
+    return "update package is not an installer for this platform: it is " + std::string(what) +
+           ", which " + std::string(os) + " does not install";
+}
+
+std::string windows_directory(const std::optional<std::string>& systemroot) {
+    auto absolute = [](const std::string& p) {
+        const bool drive = p.size() >= 3 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) &&
+                           p[1] == ':' && (p[2] == '\\' || p[2] == '/');
+        return drive || p.rfind("\\\\", 0) == 0;
+    };
+    if (systemroot && absolute(*systemroot)) {
+        std::string dir = *systemroot;
+        while (dir.size() > 3 && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
+        return dir;
+    }
+    return "C:\\Windows";
 }
 
 std::string escape_nsis_word(std::string_view word) {
@@ -72,7 +104,7 @@ Launch plan_launch(InstallerKind kind, const std::string& installer_path, Instal
         args.insert(args.end(), installer_args.begin(), installer_args.end());
         return launch;
     }
-    launch.program = systemroot ? *systemroot + "\\System32\\msiexec.exe" : "msiexec.exe";
+    launch.program = windows_directory(systemroot) + "\\System32\\msiexec.exe";
     // The package path is one quoted word, so a temporary folder whose name
     // holds a space still reaches msiexec as one path.
     args = {"/i", "\"" + installer_path + "\""};

@@ -27,6 +27,9 @@ Result<std::optional<std::string>> optional_string(const json& object, const cha
 Result<DownloadEntry> make_entry(const std::string& url, const std::string& signature) {
     auto parsed = parse_url(url);
     if (!parsed) return Error{"invalid value for `url`: " + parsed.error()};
+    // Packages travel over TLS only, like the manifest itself.
+    if (parsed->scheme != "https")
+        return fail("invalid value for `url`: `" + parsed->text + "` is not an https address");
     return DownloadEntry{parsed->text, signature};
 }
 

@@ -150,8 +150,7 @@ bool is_algorithm(const std::array<unsigned char, 2>& a, const char* name) {
 
 }  // namespace
 
-Result<void> verify_minisign(std::string_view data, std::string_view pubkey_base64,
-                             std::string_view signature_base64) {
+Result<CheckedSignature> check_signature(std::string_view pubkey_base64, std::string_view signature_base64) {
     if (!sodium_ready()) return fail("the signature library could not be initialised");
     auto key_text = decode_file(pubkey_base64, "public key");
     if (!key_text) return Error{key_text.error()};
@@ -169,23 +168,42 @@ Result<void> verify_minisign(std::string_view data, std::string_view pubkey_base
     if (sig->key_id != key->key_id)
         return fail("The signature was created with a different key than the one provided");
 
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    int rc = 0;
-    if (prehashed) {
-        std::array<unsigned char, crypto_generichash_BYTES_MAX> hash{};
-        crypto_generichash(hash.data(), hash.size(), bytes, data.size(), nullptr, 0);
-        rc = crypto_sign_verify_detached(sig->signature.data(), hash.data(), hash.size(), key->key.data());
-    } else {
-        rc = crypto_sign_verify_detached(sig->signature.data(), bytes, data.size(), key->key.data());
-    }
-    if (rc != 0) return fail("The signature verification failed");
-
     std::vector<unsigned char> global(sig->signature.begin(), sig->signature.end());
     global.insert(global.end(), sig->trusted_comment.begin(), sig->trusted_comment.end());
     if (crypto_sign_verify_detached(sig->global_signature.data(), global.data(), global.size(),
                                     key->key.data()) != 0)
         return fail("The signature verification failed");
+
+    CheckedSignature checked;
+    checked.prehashed = prehashed;
+    checked.public_key = key->key;
+    checked.signature = sig->signature;
+    checked.trusted_comment = std::move(sig->trusted_comment);
+    return checked;
+}
+
+Result<void> verify_package(const CheckedSignature& signature, std::string_view data) {
+    if (!sodium_ready()) return fail("the signature library could not be initialised");
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    int rc = 0;
+    if (signature.prehashed) {
+        std::array<unsigned char, crypto_generichash_BYTES_MAX> hash{};
+        crypto_generichash(hash.data(), hash.size(), bytes, data.size(), nullptr, 0);
+        rc = crypto_sign_verify_detached(signature.signature.data(), hash.data(), hash.size(),
+                                         signature.public_key.data());
+    } else {
+        rc = crypto_sign_verify_detached(signature.signature.data(), bytes, data.size(), signature.public_key.data());
+    }
+    if (rc != 0) return fail("The signature verification failed");
     return {};
+}
+
+Result<std::string> verify_minisign(std::string_view data, std::string_view pubkey_base64,
+                                    std::string_view signature_base64) {
+    auto checked = check_signature(pubkey_base64, signature_base64);
+    if (!checked) return Error{checked.error()};
+    if (auto ok = verify_package(*checked, data); !ok) return Error{ok.error()};
+    return std::move(checked->trusted_comment);
 }
 
 }  // namespace brivane::updater

@@ -10,6 +10,7 @@
 #include "updater/manifest.hpp"
 #include "updater/minisign.hpp"
 #include "updater/package_files.hpp"
+#include "updater/release_check.hpp"
 #include "updater/semver.hpp"
 
 namespace brivane::updater {
@@ -37,6 +38,7 @@ UpdaterConfig config_from_settings(const Settings& s) {
     c.pubkey = s.updater.pubkey;
     c.install_mode = s.updater.install_mode;
     c.current_version = s.version;
+    if (auto released = parse_rfc3339(s.release_time); released) c.release_time = unix_seconds(*released);
     c.product_name = s.product_name;
     c.target = this_build_target();
     return c;
@@ -54,7 +56,7 @@ Result<std::optional<AvailableUpdate>> UpdateService::check() const {
     auto current = parse_semver(config_.current_version);
     if (!current) return fail("invalid current version: " + current.error());
 
-    HttpOptions http{config_.ca_file, config_.max_manifest_bytes};
+    HttpOptions http{config_.ca_file, config_.max_manifest_bytes, config_.stall_seconds};
     std::optional<std::string> pending;
     std::optional<Manifest> accepted;
     for (const auto& endpoint : config_.endpoints) {
@@ -102,23 +104,30 @@ Result<std::optional<AvailableUpdate>> UpdateService::check() const {
 
 Result<void> UpdateService::download_and_install(const AvailableUpdate& update,
                                                  const std::function<void()>& exit_cleanup) const {
-    // Every build takes the same road to the hand-off, in the Windows
-    // installers' language (NSIS, msiexec). Where such an installer cannot
-    // run, the launch fails and, as on Windows, that is not examined: what is
-    // written or extracted is never marked executable, so nothing else starts.
-    HttpOutcome got = http_get(update.download_url, "application/octet-stream",
-                               HttpOptions{config_.ca_file, config_.max_package_bytes});
+    // The signature file and its trusted comment need no package: an older
+    // release relabelled as a new one is refused before it is fetched.
+    auto signature = check_signature(config_.pubkey, update.signature);
+    if (!signature) return Error{signature.error()};
+    if (!config_.release_time) return fail("the release time of the running version is not known");
+    auto offered = parse_semver(update.version);
+    if (!offered) return fail("invalid offered version: " + offered.error());
+    if (auto ok = check_release(signature->trusted_comment, *offered, config_.current_version, *config_.release_time);
+        !ok)
+        return ok;
+
+    HttpOptions http{config_.ca_file, config_.max_package_bytes, config_.stall_seconds};
+    HttpOutcome got = http_get(update.download_url, "application/octet-stream", http);
     if (got.kind != HttpOutcome::Kind::Ok) return fail(got.message);
     if (got.status < 200 || got.status > 299)
         return fail("`Download request failed with status: " + std::to_string(got.status) + " " +
                     reason_phrase(got.status) + "`");
 
     // Nothing reaches the disk before the signature holds.
-    if (auto verified = verify_minisign(got.body, config_.pubkey, update.signature); !verified)
-        return verified;
+    if (auto verified = verify_package(*signature, got.body); !verified) return verified;
 
     const PackageKind kind = classify_package(got.body);
     if (kind == PackageKind::Unknown) return fail("invalid updater binary format");
+    if (!installs_on(kind, config_.target.os)) return fail(wrong_platform_message(kind, config_.target.os));
 
     std::error_code ec;
     auto root = config_.temp_root.empty() ? std::filesystem::temp_directory_path(ec) : config_.temp_root;
@@ -130,9 +139,25 @@ Result<void> UpdateService::download_and_install(const AvailableUpdate& update,
     auto dir = create_update_dir(root, stem + "-updater-");
     if (!dir) return Error{dir.error()};
 
+    if (kind == PackageKind::Deb) {
+        const auto path = *dir / (stem + "-installer.deb");
+        if (auto written = write_new_file(path, got.body); !written) {
+            discard(*dir);
+            return written;
+        }
+        std::string().swap(got.body);
+        // The software installer asks the user and installs; this program
+        // runs on, and the page offers the restart that starts the new one.
+        if (auto opened = process_->open_file_with_system(path.string()); !opened) {
+            discard(*dir);
+            return fail("cannot hand the update package to the system's software installer: " + opened.error());
+        }
+        return {};
+    }
+
     FoundInstaller installer{};
     if (kind == PackageKind::Zip) {
-        auto extracted = extract_zip(got.body, *dir);
+        auto extracted = extract_zip(got.body, *dir, {config_.max_package_bytes, config_.max_archive_entries});
         if (!extracted) {
             discard(*dir);
             return extracted;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -24,6 +25,10 @@ struct UpdaterConfig {
     InstallMode install_mode = InstallMode::Passive;
     std::vector<std::string> installer_args;
     std::string current_version;
+    // When the running version was released (unix seconds): a package signed
+    // before that is an older release. No value: unknown, and nothing is
+    // installed.
+    std::optional<std::int64_t> release_time;
     std::string product_name;
     Target target;
     // Tests only: a PEM trust anchor instead of the system trust store.
@@ -31,7 +36,11 @@ struct UpdaterConfig {
     // Empty: the user's temporary directory as the system reports it.
     std::filesystem::path temp_root;
     std::size_t max_manifest_bytes = std::size_t{4} << 20;
+    // Also the most an archive may write when it is extracted.
     std::size_t max_package_bytes = std::size_t{1} << 30;
+    std::size_t max_archive_entries = 1000;
+    // Connect time-out and low-speed window of every request.
+    long stall_seconds = 30;
 };
 
 // This build's configuration: the settings record and the platform the
@@ -57,10 +66,14 @@ public:
     // Asks the endpoints in order. No value: no newer version.
     Result<std::optional<AvailableUpdate>> check() const;
 
-    // Downloads, verifies, writes out and hands the package to the installer,
-    // then ends the process with exit code 0 after `exit_cleanup` ran. Returns
-    // only on failure; nothing is written or started unless the signature
-    // verified.
+    // Checks the signature and what its trusted comment says about the
+    // release, downloads and verifies the package, refuses a kind this
+    // platform does not install, and writes it out. A Windows installer is
+    // then started and the process ends with exit code 0 after `exit_cleanup`
+    // ran; a Debian package is handed to the system's default handler for it
+    // (the desktop's software installer) and this returns success, the
+    // program running on until the user restarts it. Nothing is written or
+    // started unless every check passed.
     Result<void> download_and_install(const AvailableUpdate& update,
                                       const std::function<void()>& exit_cleanup) const;
 

@@ -21,6 +21,7 @@ TEST(Settings, CarryTheProductValues) {
     const Settings& s = settings();
     EXPECT_EQ(s.product_name, product.at("product_name").get<std::string>());
     EXPECT_EQ(s.version, product.at("version").get<std::string>());
+    EXPECT_EQ(s.release_time, product.at("release_time").get<std::string>());
     EXPECT_EQ(s.identifier, product.at("identifier").get<std::string>());
     EXPECT_EQ(s.package_name, product.at("package_name").get<std::string>());
     EXPECT_EQ(s.package_authors, product.at("package_authors").get<std::string>());

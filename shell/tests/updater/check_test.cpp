@@ -29,6 +29,8 @@ protected:
         write_file(s.root() / "rebuild.json", R"({"version":"1.1.1+build.2","url":")" + s.url("/pkg.exe") +
                                                   R"(","signature":"c2ln"})");
         write_file(s.root() / "no-version.json", R"({"platforms":{}})");
+        write_file(s.root() / "http-package.json",
+                   R"({"version":"1.2.0","url":"http://localhost:)" + std::to_string(s.port()) + R"(/pkg.exe","signature":"c2ln"})");
         write_file(s.root() / "update/windows/x86_64/1.1.1", R"({"version":"1.3.0","platforms":{"windows-x86_64":)" + entry + "}}");
     }
     void SetUp() override { TestServer::get().take_log(); }
@@ -50,6 +52,9 @@ protected:
 };
 
 const std::string kRefused = "https://127.0.0.1:1/latest.json";
+
+std::string plain(const char* path) { return "http://localhost:" + std::to_string(TestServer::get().port()) + path; }
+std::string silent() { return "https://127.0.0.1:" + std::to_string(TestServer::get().silent_port()) + "/latest.json"; }
 
 TEST_F(Check, FindsANewerVersionAndSendsOnlyTheTwoHeaders) {
     auto got = check({at("/good.json")});
@@ -106,6 +111,24 @@ TEST_F(Check, WalksTheEndpointsByTheLoopRules) {
         {"newer, no entry for this platform", {at("/newer-elsewhere.json")}, "None of the fallback platforms", {}},
         {"templated endpoint", {at("/update/{{target}}/{{arch}}/{{current_version}}?kind={{bundle_type}}")}, "1.3.0",
          {"/update/windows/x86_64/1.1.1?kind=nsis"}},
+        // Over TLS only: a plain address is not even asked.
+        {"http endpoint", {plain("/good.json")}, "error sending request for url (" + plain("/good.json") +
+         "): only https addresses are fetched", {}},
+        {"file endpoint", {"file:///etc/passwd"}, "error sending request for url (file:///etc/passwd): only https", {}},
+        {"http package address", {at("/http-package.json")},
+         "invalid value for `url`: `" + plain("/pkg.exe") + "` is not an https address", {"/http-package.json"}},
+        // A server that stalls, trickles or never ends holds no check for long.
+        {"no TLS answer", {silent(), at("/status/404")},
+         "error sending request for url (" + silent() + "): no secure connection within 3 seconds", {"/status/404"}},
+        {"no HTTP answer", {at("/stall")},
+         "error sending request for url (" + at("/stall") + "): the transfer stalled: less than 1024 bytes per second for 3 seconds",
+         {"/stall"}},
+        {"one byte a second", {at("/slow/good.json"), at("/good.json")},
+         "error reading response body from " + at("/slow/good.json") + ": the transfer stalled", {"/slow/good.json"}},
+        {"endless error page, then a good one", {at("/endless/500"), at("/good.json")}, "1.2.0",
+         {"/endless/500", "/good.json"}},
+        {"endless answer with 200", {at("/endless/200")}, "error reading response body from " + at("/endless/200") +
+         ": larger than the limit", {"/endless/200"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,6 +218,8 @@ TEST_F(Check, CommandsBuildTheServiceAndAnswerTheVersionText) {
     EXPECT_EQ(install_update(windows_config({at("/good.json")}), process_, [] {}).error(), "No such file or directory");
 
     EXPECT_TRUE(validate_updater_settings(settings().updater).ok());
+    // The running version's release time is a product value that must read.
+    EXPECT_TRUE(config_from_settings(settings()).release_time);
     UpdaterSettings insecure = settings().updater;
     insecure.endpoints = {"http://chat.brivane.ai/updates/latest.json"};
     EXPECT_EQ(validate_updater_settings(insecure).error(),

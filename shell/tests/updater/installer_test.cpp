@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "updater/archive.hpp"
 #include "updater/installer.hpp"
 
@@ -59,9 +61,11 @@ TEST(Installer, BuildsTheLaunchPerKindAndMode) {
          {"/P", "/R", "/UPDATE", "/ARGS", "\"" + kProfile + "\"", "x", "/D=C:\\a b"}},
         {InstallerKind::Msi, InstallMode::Passive, {}, {}, std::string("C:\\Windows"), "C:\\Windows\\System32\\msiexec.exe",
          {"/i", "\"" + msi + "\"", "/passive", "/promptrestart", "AUTOLAUNCHAPP=True", "LAUNCHAPPARGS=\"\""}},
-        {InstallerKind::Msi, InstallMode::BasicUi, {}, {}, std::nullopt, "msiexec.exe",
+        // Never a relative name: without (or with a relative) SYSTEMROOT, the standard folder.
+        {InstallerKind::Msi, InstallMode::BasicUi, {}, {}, std::nullopt, "C:\\Windows\\System32\\msiexec.exe",
          {"/i", "\"" + msi + "\"", "/qb+", "/promptrestart", "AUTOLAUNCHAPP=True", "LAUNCHAPPARGS=\"\""}},
-        {InstallerKind::Msi, InstallMode::Quiet, {kProfile, "x"}, {"TARGETDIR=C:\\b"}, std::nullopt, "msiexec.exe",
+        {InstallerKind::Msi, InstallMode::Quiet, {kProfile, "x"}, {"TARGETDIR=C:\\b"}, std::string("Windows"),
+         "C:\\Windows\\System32\\msiexec.exe",
          {"/i", "\"" + msi + "\"", "/quiet", "/promptrestart", "TARGETDIR=C:\\b", "AUTOLAUNCHAPP=True",
           R"(LAUNCHAPPARGS="--profile=""C:\Users\Ann Lee\brivane"" x")"}},
     };
@@ -72,6 +76,12 @@ TEST(Installer, BuildsTheLaunchPerKindAndMode) {
     }
     EXPECT_EQ(plan_launch(InstallerKind::Nsis, exe, InstallMode::Passive, {}, {}, std::nullopt).parameters(),
               "/P /R /UPDATE /ARGS");
+    const std::pair<std::optional<std::string>, std::string> roots[] = {
+        {std::nullopt, "C:\\Windows"},        {std::string(""), "C:\\Windows"},
+        {std::string("msiexec"), "C:\\Windows"}, {std::string("D:\\WinNT\\"), "D:\\WinNT"},
+        {std::string("\\\\srv\\win"), "\\\\srv\\win"},
+    };
+    for (const auto& [root, dir] : roots) EXPECT_EQ(windows_directory(root), dir);
 }
 
 TEST(Installer, ClassifiesPackagesByTheirBytes) {
@@ -89,8 +99,29 @@ TEST(Installer, ClassifiesPackagesByTheirBytes) {
         {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"s, PackageKind::Msi},
         {"\xD0\xCF\x11\xE0\xA1\xB1\x1A"s, PackageKind::Unknown},
         {"#!/bin/sh\n"s, PackageKind::Unknown},
+        {"!<arch>\ndebian-binary   1765000000  0     0     100644  4         `\n2.0\n"s, PackageKind::Deb},
+        {"!<arch>\ndebian-binar"s, PackageKind::Unknown},
+        {"!<arch>\nlibfoo.o/       "s, PackageKind::Unknown},  // an ar archive, not a Debian package
     };
     for (const auto& [bytes, kind] : cases) EXPECT_EQ(classify_package(bytes), kind) << bytes;
+}
+
+TEST(Installer, EachPlatformInstallsOnlyItsOwnKinds) {
+    const PackageKind kinds[] = {PackageKind::Zip, PackageKind::Nsis, PackageKind::Msi, PackageKind::Deb};
+    const std::pair<const char*, std::vector<PackageKind>> platforms[] = {
+        {"windows", {PackageKind::Zip, PackageKind::Nsis, PackageKind::Msi}},
+        {"linux", {PackageKind::Deb}},
+        {"darwin", {}},
+    };
+    for (const auto& [os, own] : platforms) {
+        for (PackageKind kind : kinds) {
+            const bool expected = std::find(own.begin(), own.end(), kind) != own.end();
+            EXPECT_EQ(installs_on(kind, os), expected) << os << " " << static_cast<int>(kind);
+        }
+    }
+    EXPECT_EQ(wrong_platform_message(PackageKind::Nsis, "linux"),
+              "update package is not an installer for this platform: it is a Windows installer (NSIS), which linux "
+              "does not install");
 }
 
 TEST(Installer, ArchiveEntryNamesMustStayInside) {

@@ -62,6 +62,14 @@ TEST(Manifest, NamesWhatMakesADocumentInvalid) {
         {R"({"version":"1.2.0","platforms":{"linux-x86_64":{"url":"/relative","signature":"s"}}})",
          "platform entry `linux-x86_64`: invalid value for `url`: *"},
         {R"(["version","1.2.0"])", "invalid type: array, expected an update manifest object for `manifest`"},
+        // Packages come over TLS only, for every platform.
+        {R"({"version":"1.2.0","url":"http://cdn.example/p.exe","signature":"s"})",
+         "invalid value for `url`: `http://cdn.example/p.exe` is not an https address"},
+        {R"({"version":"1.2.0","url":"file:///tmp/p.exe","signature":"s"})",
+         "invalid value for `url`: `file:///tmp/p.exe` is not an https address"},
+        {R"({"version":"1.2.0","platforms":{"windows-x86_64":{"url":"https://w/x","signature":"w"},
+            "linux-x86_64":{"url":"ftp://l.example/x.deb","signature":"l"}}})",
+         "platform entry `linux-x86_64`: invalid value for `url`: `ftp://l.example/x.deb` is not an https address"},
     };
     for (const auto& c : cases) {
         auto got = parse(c.body);
@@ -107,6 +115,10 @@ TEST(Endpoint, StartUpRefusesAnythingButHttps) {
     EXPECT_EQ(validate_endpoints({"https://a/x", "http://chat.brivane.ai/updates/latest.json"}).error(),
               "The configured updater endpoint must use a secure protocol like `https`.");
     EXPECT_FALSE(validate_endpoints({"chat.brivane.ai/updates"}).ok());
+    for (const char* other : {"file:///srv/latest.json", "ftp://chat.brivane.ai/latest.json"})
+        EXPECT_EQ(validate_endpoints({other}).error(),
+                  "The configured updater endpoint must use a secure protocol like `https`.")
+            << other;
 }
 
 }  // namespace

@@ -53,12 +53,16 @@ protected:
     }
     static fs::path package_;
     std::string data() const { return read_file(package_); }
-    Result<void> verify(const std::string& sig) const { return verify_minisign(data(), dev_pubkey_base64(), sig); }
+    Result<std::string> verify(const std::string& sig) const {
+        return verify_minisign(data(), dev_pubkey_base64(), sig);
+    }
 };
 fs::path Minisign::package_;
 
 TEST_F(Minisign, AcceptsPrehashedAndLegacySignaturesOfTheTool) {
-    EXPECT_TRUE(verify(sign(package_)).ok());
+    auto prehashed = verify(sign(package_));
+    ASSERT_TRUE(prehashed.ok()) << prehashed.error();
+    EXPECT_EQ(*prehashed, "timestamp:1797343849\tfile:package");  // the comment, for the release check
     auto legacy = verify(sign(package_, {.legacy = true}));
     EXPECT_TRUE(legacy.ok()) << legacy.error();
 }

@@ -1,15 +1,18 @@
 // Update endpoint stand-in for the updater's tests: an HTTPS server on
 // loopback serving a folder, with routes for the answers a real endpoint or
-// a hostile one can give, and a CONNECT proxy that tunnels every host to it.
+// a hostile one can give, a CONNECT proxy that tunnels every host to it, and
+// a port that accepts connections and never answers.
 //
 //   node server.mjs --cert C --key K --root DIR --log FILE
 //
-// Prints "listening <https port> <proxy port>" once both are ready. Every
+// Prints "listening <https port> <proxy port> <silent port>" once all are
+// ready. Slow, stalled and endless answers end on their own after a bound,
+// whether or not the client gave up. Every
 // request (and every CONNECT) is appended to FILE as one JSON line before it
 // is answered.
 import { createServer as createHttps } from 'node:https';
 import { createServer as createHttp } from 'node:http';
-import { connect } from 'node:net';
+import { connect, createServer as createTcp } from 'node:net';
 import { appendFileSync, readFileSync, statSync } from 'node:fs';
 import { join, normalize, sep } from 'node:path';
 
@@ -57,10 +60,43 @@ function route(req, res) {
     const data = readFileSync(join(opts.root, parts.slice(2).join('/')));
     res.writeHead(200, { 'Content-Length': data.length });
     res.write(data.subarray(0, data.length >> 1), () => res.socket.destroy());
+  } else if (parts[1] === 'slow') {
+    // /slow/<file>: the whole file announced, then one byte a second.
+    const data = readFileSync(join(opts.root, parts.slice(2).join('/')));
+    res.writeHead(200, { 'Content-Length': data.length });
+    let sent = 0;
+    const timer = setInterval(() => {
+      if (sent >= data.length || sent >= 120 || res.destroyed) { clearInterval(timer); res.destroy(); return; }
+      res.write(data.subarray(sent, ++sent));
+    }, 1000);
+    res.on('close', () => clearInterval(timer));
+  } else if (parts[1] === 'stall') {
+    // /stall: says nothing at all, for up to two minutes.
+    const timer = setTimeout(() => res.destroy(), 120000);
+    res.on('close', () => clearTimeout(timer));
+  } else if (parts[1] === 'endless') {
+    // /endless/<code>: that status and a body that does not end (up to 1 GiB).
+    res.writeHead(Number(parts[2]), { 'Content-Type': 'text/html' });
+    const chunk = Buffer.alloc(64 * 1024, 'x');
+    let left = 16384;
+    const pump = () => {
+      while (left > 0 && !res.destroyed) {
+        left--;
+        if (!res.write(chunk)) { res.once('drain', pump); return; }
+      }
+      res.end();
+    };
+    pump();
   } else {
     serveFile(res, path);
   }
 }
+
+// Accepts and keeps quiet: a TLS handshake with it never completes.
+const silent = createTcp((socket) => {
+  socket.on('error', () => {});
+  setTimeout(() => socket.destroy(), 120000).unref();
+});
 
 const proxy = createHttp((req, res) => { res.writeHead(405); res.end(); });
 proxy.on('connect', (req, socket, head) => {
@@ -77,7 +113,9 @@ proxy.on('connect', (req, socket, head) => {
 
 server.listen(0, '127.0.0.1', () => {
   proxy.listen(0, '127.0.0.1', () => {
-    process.stdout.write(`listening ${server.address().port} ${proxy.address().port}\n`);
+    silent.listen(0, '127.0.0.1', () => {
+      process.stdout.write(`listening ${server.address().port} ${proxy.address().port} ${silent.address().port}\n`);
+    });
   });
 });
 process.on('SIGTERM', () => process.exit(0));

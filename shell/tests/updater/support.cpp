@@ -180,7 +180,7 @@ TestServer::TestServer() {
     char c = 0;
     while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
     ::close(out[0]);
-    check(std::sscanf(line.c_str(), "listening %d %d", &port_, &proxy_port_) == 2,
+    check(std::sscanf(line.c_str(), "listening %d %d %d", &port_, &proxy_port_, &silent_port_) == 3,
           "the test server did not start: " + line);
 }
 
@@ -212,10 +212,18 @@ UpdaterConfig windows_config(std::vector<std::string> endpoints) {
     c.pubkey = dev_pubkey_base64();
     c.install_mode = InstallMode::Passive;
     c.current_version = "1.1.1";
+    c.release_time = kReleaseTime;
     c.product_name = "Brivane";
     c.target = Target{"windows", "x86_64", std::string("nsis")};
     c.ca_file = TestServer::get().ca_file().string();
     c.temp_root = fresh_dir("tmp");
+    c.stall_seconds = 3;
+    return c;
+}
+
+UpdaterConfig linux_config(std::vector<std::string> endpoints) {
+    UpdaterConfig c = windows_config(std::move(endpoints));
+    c.target = Target{"linux", "x86_64", std::nullopt};
     return c;
 }
 
@@ -228,6 +236,13 @@ Result<void> RecordingProcess::spawn_detached(const std::string& program, const 
     events.push_back("spawn");
     spawns.push_back({program, args});
     if (spawn_error) return fail(*spawn_error);
+    return {};
+}
+
+Result<void> RecordingProcess::open_file_with_system(const std::string& path) {
+    events.push_back("open");
+    opened.push_back(path);
+    if (open_error) return fail(*open_error);
     return {};
 }
 

@@ -3,6 +3,7 @@
 // minisign tool, and a recording stand-in for the process interface.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -47,6 +48,8 @@ public:
     static TestServer& get();
     int port() const { return port_; }
     int proxy_port() const { return proxy_port_; }
+    // A port that accepts connections and never says a word.
+    int silent_port() const { return silent_port_; }
     const fs::path& root() const { return root_; }
     const fs::path& ca_file() const { return ca_; }
     std::string url(std::string_view path) const;  // https://localhost:<port><path>
@@ -56,14 +59,22 @@ public:
 
 private:
     TestServer();
-    int port_ = 0, proxy_port_ = 0;
+    int port_ = 0, proxy_port_ = 0, silent_port_ = 0;
     int pid_ = -1;
     fs::path root_, ca_, log_;
     size_t log_seen_ = 0;
 };
 
-// A configuration speaking for the Windows NSIS build, trusting the test CA.
+// When the running 1.1.1 of the test configurations was released: after the
+// signatures this file makes are dated by default, and after none of them by
+// more than a day.
+inline constexpr std::int64_t kReleaseTime = 1797336000;  // 2026-12-15T12:00:00Z
+
+// A configuration speaking for the Windows NSIS build, trusting the test CA,
+// with a stall window of a few seconds.
 UpdaterConfig windows_config(std::vector<std::string> endpoints);
+// The same for a Linux build.
+UpdaterConfig linux_config(std::vector<std::string> endpoints);
 
 struct ExitCalled {
     int code;
@@ -81,12 +92,15 @@ public:
         std::vector<std::string> args;
     };
     std::vector<Spawn> spawns;
-    std::vector<std::string> events;  // "cleanup", "spawn", "exit"
+    std::vector<std::string> events;  // "cleanup", "spawn", "open", "exit"
+    std::vector<std::string> opened;  // files handed to the system's default handler
+    std::optional<std::string> open_error;  // handing over fails with this
 
     Result<std::string> current_executable() const override;
     std::vector<std::string> arguments() const override { return words; }
     Result<void> spawn_detached(const std::string& program, const std::vector<std::string>& args) override;
     [[noreturn]] void exit(int code) override;
+    Result<void> open_file_with_system(const std::string& path) override;
 };
 
 }  // namespace brivane::updater::test

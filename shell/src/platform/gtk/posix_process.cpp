@@ -1,5 +1,6 @@
 #include "posix_process.hpp"
 
+#include <gio/gio.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -45,6 +46,22 @@ Result<void> PosixProcess::spawn_detached(const std::string& program,
     // Not waited for: this process ends soon after, and the child is then
     // adopted and reaped by init.
     return {};
+}
+
+Result<void> PosixProcess::open_file_with_system(const std::string& path) {
+    // The same road as addresses take to their handler: GIO finds the type
+    // of the file (by its name and bytes) and starts the default application
+    // for it. No display-bound launch context: this runs on a worker thread.
+    GFile* file = g_file_new_for_path(path.c_str());
+    char* uri = g_file_get_uri(file);
+    g_object_unref(file);
+    GError* error = nullptr;
+    const gboolean opened = g_app_info_launch_default_for_uri(uri, nullptr, &error);
+    g_free(uri);
+    if (opened) return {};
+    std::string message = error ? error->message : "cannot open " + path;
+    g_clear_error(&error);
+    return fail(message);
 }
 
 void PosixProcess::exit(int code) {

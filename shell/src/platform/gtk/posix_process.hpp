@@ -1,5 +1,6 @@
 // The process around the program on Linux: its executable and arguments,
-// detached starts of other programs and ending with an exit code.
+// detached starts of other programs, files handed to their default handler
+// (GIO), and ending with an exit code.
 #pragma once
 
 #include <string>
@@ -18,6 +19,7 @@ public:
     Result<void> spawn_detached(const std::string& program,
                                 const std::vector<std::string>& args) override;
     [[noreturn]] void exit(int code) override;
+    Result<void> open_file_with_system(const std::string& path) override;
 
 private:
     std::vector<std::string> arguments_;
