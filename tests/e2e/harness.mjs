@@ -65,12 +65,12 @@ let worldCount = 0;
 
 // One display, one fake service and a fresh webview profile.
 export class World {
-  static async start({ name = 'world', redirects = [], mounts = [] } = {}) {
+  static async start({ name = 'world', redirects = [], mounts = [], cookies = [] } = {}) {
     requireSandbox();
     const world = new World(join(sandboxDir, `${name}-${++worldCount}`));
     try {
       await world.#startDisplay();
-      await world.#startService(redirects, mounts);
+      await world.#startService(redirects, mounts, cookies);
     } catch (error) {
       await world.close();
       throw error;
@@ -97,12 +97,13 @@ export class World {
     this.display = `:${text.trim()}`;
   }
 
-  async #startService(redirects, mounts) {
+  async #startService(redirects, mounts, cookies) {
     this.serviceArgs = [join(repoRoot, 'tests/fake-service/server.mjs'), '--port', '443', '--host', '127.0.0.1',
       '--cert', process.env.BRIVANE_E2E_CERT, '--key', process.env.BRIVANE_E2E_KEY,
       '--record', this.records, '--log-requests', this.requestLog];
     for (const m of mounts) this.serviceArgs.push('--mount', m);
     for (const r of redirects) this.serviceArgs.push('--redirect', r);
+    for (const c of cookies) this.serviceArgs.push('--set-cookie', c);  // "/path=name=value; attributes"
     await this.startService();
   }
 
