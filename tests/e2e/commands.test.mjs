@@ -3,9 +3,8 @@
 // run's key, and the restart.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync, readlinkSync } from 'node:fs';
 import { join } from 'node:path';
-import { World, repoRoot, programPath, openedAddresses, waitFor } from './harness.mjs';
+import { World, repoRoot, openedAddresses, programProcesses, waitFor } from './harness.mjs';
 
 const fixtures = `/e2e-cmds=${join(repoRoot, 'tests/e2e/commands-fixtures')}`;
 let world = null;
@@ -71,18 +70,6 @@ test('a service page: open_url reaches the system handler only with safe address
   assert.doesNotMatch(program.stderrText + program.stdoutText, /[0-9a-f]{64}/);
   assert.equal(program.exitCode, null, 'the program is still running');
 });
-
-// Processes in this sandbox that run the program's executable.
-function programProcesses() {
-  const pids = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (readlinkSync(`/proc/${entry}/exe`) === programPath) pids.push(Number(entry));
-    } catch { /* gone, or not ours to read */ }
-  }
-  return pids;
-}
 
 test('brivane_restart: the old process exits 0 unanswered and exactly one new instance runs', async () => {
   await startWorld('restart', 'restart');

@@ -2,7 +2,7 @@
 // gives each test a display, the fake service on 127.0.0.1:443 and the real
 // program, and takes all of them down again on every path.
 import { spawn, execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from 'node:fs';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -281,4 +281,16 @@ function closeRequestTool() {
     }
   }
   return closeTool;
+}
+
+// Processes in this sandbox that run the program's executable.
+export function programProcesses() {
+  const pids = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (readlinkSync(`/proc/${entry}/exe`) === programPath) pids.push(Number(entry));
+    } catch { /* gone, or not ours to read */ }
+  }
+  return pids;
 }

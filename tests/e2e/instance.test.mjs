@@ -3,9 +3,8 @@
 // which keeps what the engine was about to write when the old one went.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync, readlinkSync } from 'node:fs';
 import { join } from 'node:path';
-import { World, repoRoot, programPath, waitFor } from './harness.mjs';
+import { World, repoRoot, programProcesses, waitFor } from './harness.mjs';
 
 const fixtures = `/e2e-inst=${join(repoRoot, 'tests/e2e/instance-fixtures')}`;
 const signIn = '/e2e-inst/sign-in.txt=e2e_signin=yes; Max-Age=86400; Secure; HttpOnly; SameSite=Lax';
@@ -23,18 +22,6 @@ async function startWorld(name, { restart = false } = {}) {
     cookies: [signIn],
   });
   return world;
-}
-
-// Processes in this sandbox that run the program's executable.
-function programProcesses() {
-  const pids = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (readlinkSync(`/proc/${entry}/exe`) === programPath) pids.push(Number(entry));
-    } catch { /* gone, or not ours to read */ }
-  }
-  return pids;
 }
 
 const loaded = (run) => (r) => r.body.event === 'loaded' && r.body.run === run;
