@@ -1,6 +1,8 @@
 #include "gtk_desktop_app.hpp"
 
+#ifdef GDK_WINDOWING_X11
 #include <gdk/x11/gdkx.h>
+#endif
 
 namespace brivane::gtk {
 namespace {
@@ -28,12 +30,14 @@ gboolean relax_to_minimum(GtkWidget* window, GdkFrameClock*, gpointer data) {
 void name_program(const std::string& application_id) { g_set_prgname(application_id.c_str()); }
 
 void name_display(const std::string& application_id) {
+#ifdef GDK_WINDOWING_X11
     GdkDisplay* display = gdk_display_get_default();
     // X11 takes the class from the display (on Wayland the window's app id is
     // the GtkApplication's identifier already).
     if (display && GDK_IS_X11_DISPLAY(display)) {
         gdk_x11_display_set_program_class(display, application_id.c_str());
     }
+#endif
     gtk_window_set_default_icon_name(application_id.c_str());
 }
 
