@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync, readlinkSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { World, programPath, repoRoot } from './harness.mjs';
+import { World, programPath, repoRoot, waitFor } from './harness.mjs';
 
 const product = JSON.parse(readFileSync(join(repoRoot, 'product.json'), 'utf8'));
 const id = product.identifier;
@@ -96,6 +96,16 @@ test('the entry\'s Exec line starts the installed program, which reaches the cha
   // The minimum the window manager is told keeps the page area at 900x600.
   assert.match(props, new RegExp(`minimum size: 900 by ${600 + menuBar}\\b`));
   assert.doesNotMatch(props, /maximum size/);
+  // Made smaller than that, the window ends at the minimum page area; larger
+  // is not limited.
+  const lastSize = () => {
+    const last = world.reports().filter((r) => r.body.event === 'resized').pop();
+    return last && `${last.body.innerWidth}x${last.body.innerHeight}`;
+  };
+  world.x('xdotool', ['windowsize', windowId, '500', '300']);
+  await waitFor('the page area at its minimum', () => lastSize() === '900x600', { timeoutMs: 10000 });
+  world.x('xdotool', ['windowsize', windowId, '1500', String(950 + menuBar)]);
+  await waitFor('the page area to grow', () => lastSize() === '1500x950', { timeoutMs: 10000 });
 
   world.requestClose(windowId);
   const { code } = await program.exited;

@@ -14,13 +14,11 @@ struct PageArea {
 };
 
 // Runs on each frame until the first layout has given the page its size;
-// then the window keeps the size it has (as after a resize by the user) and
-// the page asks only for its minimum from now on.
-gboolean relax_to_minimum(GtkWidget* window, GdkFrameClock*, gpointer data) {
+// from then on the page asks only for its minimum. A shown window keeps its
+// size when its request shrinks, as after a resize by the user.
+gboolean relax_to_minimum(GtkWidget*, GdkFrameClock*, gpointer data) {
     auto* area = static_cast<PageArea*>(data);
     if (gtk_widget_get_width(area->page) <= 0) return G_SOURCE_CONTINUE;
-    gtk_window_set_default_size(GTK_WINDOW(window), gtk_widget_get_width(window),
-                                gtk_widget_get_height(window));
     gtk_widget_set_size_request(area->page, area->min_width, area->min_height);
     return G_SOURCE_REMOVE;
 }
