@@ -46,7 +46,7 @@ before(async () => {
   world = await World.start({
     name: 'desktop',
     mounts: [`/e2e-inst=${join(repoRoot, 'tests/e2e/instance-fixtures')}`],
-    redirects: ['/chat=/e2e-inst/session.html?restart=no'],
+    redirects: ['/chat=/e2e-inst/session.html'],
   });
   root = join(world.dir, 'root');
   execFileSync('dpkg-deb', ['--extract', packageFile(), root]);
