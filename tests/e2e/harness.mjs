@@ -88,7 +88,9 @@ export class World {
   }
 
   async #startDisplay() {
-    const xvfb = track(spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'],
+    // -noreset: when its last client goes (a program that ended) the server
+    // would reset, and a program started in that moment could not connect.
+    const xvfb = track(spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp', '-noreset'],
       { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] }));
     this.processes.push(xvfb);
     let text = '';
