@@ -20,6 +20,9 @@ scripts/fuzz.sh 30
 echo "== release build"
 scripts/build.sh
 
+echo "== desktop files and Debian package"
+packaging/check.sh build/release
+
 echo "== browser tests"
 BRIVANE_BUILD_DIR="$PWD/build/release" node --test --test-concurrency=1 tests/web/
 

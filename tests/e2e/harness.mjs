@@ -65,12 +65,12 @@ let worldCount = 0;
 
 // One display, one fake service and a fresh webview profile.
 export class World {
-  static async start({ name = 'world', redirects = [], mounts = [] } = {}) {
+  static async start({ name = 'world', redirects = [], mounts = [], cookies = [] } = {}) {
     requireSandbox();
     const world = new World(join(sandboxDir, `${name}-${++worldCount}`));
     try {
       await world.#startDisplay();
-      await world.#startService(redirects, mounts);
+      await world.#startService(redirects, mounts, cookies);
     } catch (error) {
       await world.close();
       throw error;
@@ -88,7 +88,9 @@ export class World {
   }
 
   async #startDisplay() {
-    const xvfb = track(spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'],
+    // -noreset: when its last client goes (a program that ended) the server
+    // would reset, and a program started in that moment could not connect.
+    const xvfb = track(spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp', '-noreset'],
       { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] }));
     this.processes.push(xvfb);
     let text = '';
@@ -97,12 +99,13 @@ export class World {
     this.display = `:${text.trim()}`;
   }
 
-  async #startService(redirects, mounts) {
+  async #startService(redirects, mounts, cookies) {
     this.serviceArgs = [join(repoRoot, 'tests/fake-service/server.mjs'), '--port', '443', '--host', '127.0.0.1',
       '--cert', process.env.BRIVANE_E2E_CERT, '--key', process.env.BRIVANE_E2E_KEY,
       '--record', this.records, '--log-requests', this.requestLog];
     for (const m of mounts) this.serviceArgs.push('--mount', m);
     for (const r of redirects) this.serviceArgs.push('--redirect', r);
+    for (const c of cookies) this.serviceArgs.push('--set-cookie', c);  // "/path=name=value; attributes"
     await this.startService();
   }
 

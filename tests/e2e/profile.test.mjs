@@ -30,19 +30,3 @@ test('cookies survive a restart of the program', async () => {
   const second = await runOnce(2);
   assert.match(second.body.cookieBefore, /e2e_profile=kept/);
 });
-
-// A restart starts the new process while the old one still runs; the new one
-// must not hand itself over to the old one and quit.
-test('a second start while the first runs is a program of its own', async () => {
-  const first = world.startProgram();
-  await world.waitForWindow('Brivane');
-  const second = world.startProgram();
-  const windows = await waitFor('two windows', () => {
-    const ids = world.x('xdotool', ['search', '--name', '^Brivane$']).split('\n').filter(Boolean);
-    return ids.length === 2 && ids;
-  });
-  assert.equal(second.exitCode, null, second.stderrText);
-  for (const id of windows) world.requestClose(id);
-  assert.equal((await first.exited).code, 0, first.stderrText);
-  assert.equal((await second.exited).code, 0, second.stderrText);
-});

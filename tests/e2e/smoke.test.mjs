@@ -29,11 +29,11 @@ before(async () => {
 
 after(async () => { await world?.close(); });
 
-test('the window opens titled Brivane, 1220x820, on the canvas colour', async () => {
+test('the window opens titled Brivane, 1220 wide, on the canvas colour', async () => {
   windowId = await world.waitForWindow('Brivane');
   assert.equal(world.windowName(windowId), 'Brivane');
-  const g = world.geometry(windowId);
-  assert.deepEqual([g.width, g.height], [1220, 820]);
+  // The page area is 1220x820 and the menu bar comes on top (desktop.test.mjs).
+  assert.equal(world.geometry(windowId).width, 1220);
   // The first colour the window paints (before and behind the launcher).
   const shot = join(world.dir, 'first.png');
   const colour = await waitFor('the window to paint', () => {

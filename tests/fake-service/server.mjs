@@ -5,12 +5,15 @@
 //   node server.mjs --port 443 --cert c.pem --key k.pem [--host 127.0.0.1]
 //                   [--root DIR] [--mount /updates=DIR ...] [--record FILE]
 //                   [--redirect /path=TARGET ...] [--log-requests FILE]
+//                   [--set-cookie /path=COOKIE ...]
 //
 // POST /__report with a JSON body appends {time, host, path, body} as one line
 // to --record (and keeps it for GET /__reports). Prints "listening <port>" once
 // ready. --redirect answers a request for exactly /path (any query) with a 302
-// to TARGET. --log-requests appends {time, method, host, path, referer, origin}
-// for every request, so a test can see who asked for what and from where.
+// to TARGET. --log-requests appends {time, method, host, path, referer, origin,
+// cookie} for every request, so a test can see who asked for what and from
+// where. --set-cookie /path=COOKIE adds a Set-Cookie header to the file served
+// at exactly /path, as a sign-in would.
 import { createServer as createHttps } from 'node:https';
 import { createServer as createHttp } from 'node:http';
 import { readFileSync, appendFileSync, statSync, createReadStream } from 'node:fs';
@@ -34,6 +37,12 @@ export function parseArgs(argv) {
       case '--redirect': {
         const eq = value.indexOf('=');
         opts.redirects.push({ path: value.slice(0, eq), target: value.slice(eq + 1) });
+        i++;
+        break;
+      }
+      case '--set-cookie': {
+        const eq = value.indexOf('=');
+        (opts.setCookies ??= []).push({ path: value.slice(0, eq), cookie: value.slice(eq + 1) });
         i++;
         break;
       }
@@ -80,6 +89,7 @@ export function startServer(opts) {
       appendFileSync(opts.requestLog, JSON.stringify({
         time: Date.now(), method: req.method, host: req.headers.host, path: req.url,
         referer: req.headers.referer ?? null, origin: req.headers.origin ?? null,
+        cookie: req.headers.cookie ?? null,
       }) + '\n');
     }
     const redirect = (opts.redirects || []).find((r) => r.path === url.pathname);
@@ -130,9 +140,11 @@ export function startServer(opts) {
       res.end('not found');
       return;
     }
+    const cookies = (opts.setCookies || []).filter((c) => c.path === url.pathname).map((c) => c.cookie);
     res.writeHead(200, {
       'Content-Type': types[extname(file)] || 'application/octet-stream',
       'Cache-Control': 'no-store',
+      ...(cookies.length ? { 'Set-Cookie': cookies } : {}),
     });
     createReadStream(file).pipe(res);
   };

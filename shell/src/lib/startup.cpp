@@ -51,6 +51,10 @@ int run_application(platform::Backend& backend, platform::Process& process,
 
     App app(backend, process);
     Shell shell;
+    // The engine's clean-up is the exit clean-up's last step (steps run
+    // newest first): before a restart or the update hand-off too, so what
+    // the engine was about to write survives.
+    app.add_exit_cleanup([&backend] { backend.shutdown(); });
 
     // 2. Pieces 1-7 in order. The URL opener service and the command handler
     // live in the command surface; its document-start script comes first so

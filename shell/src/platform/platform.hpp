@@ -185,6 +185,13 @@ public:
 
     // Hands an address to the system's default handler for its scheme.
     virtual Result<void> open_with_system(const std::string& url) = 0;
+
+    // The engine's part of the exit clean-up, once, right before the process
+    // ends: closes the windows, lets the webview's processes write what they
+    // hold (cookies, storage) and end, and gives up whatever keeps a new
+    // instance from starting. Callable from any thread (it then waits,
+    // boundedly, for the event loop to carry it out).
+    virtual void shutdown() {}
 };
 
 // The process around the program: its own executable and arguments, starting

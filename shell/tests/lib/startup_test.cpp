@@ -65,6 +65,7 @@ TEST(Startup, AssemblesTheShellInOrderAndEndsWithTheLoop) {
     const std::vector<std::string> order = {
         "shell-world", "document-start", "document-start", "hooks", "local-handler", "run",
         "create-window main", "application-menu", "hooks-cleared",
+        "shutdown",  // the exit clean-up's last step: the engine's
     };
     EXPECT_EQ(backend.log, order);
 

@@ -191,6 +191,7 @@ public:
         if (!open_error.empty()) return fail(open_error);
         return {};
     }
+    void shutdown() override { log.push_back("shutdown"); }
 
     // A window with a webview in it, as if the backend had created it.
     FakeWebView& add_view(const std::string& label) {

@@ -1,9 +1,14 @@
 #include "gtk_backend.hpp"
 
+#include <chrono>
 #include <cstdio>
+#include <future>
+#include <utility>
 
+#include "gtk_desktop_app.hpp"
 #include "gtk_menu.hpp"
 #include "gtk_recovery.hpp"
+#include "gtk_shutdown.hpp"
 #include "main_loop.hpp"
 
 namespace brivane::gtk {
@@ -41,11 +46,11 @@ std::string page_address(const std::string& origin, const std::string& url) {
 }  // namespace
 
 GtkBackend::GtkBackend(std::string application_id) : app_id_(std::move(application_id)) {
-    // NON_UNIQUE: every start is a process of its own. A restart starts the
-    // new process while the old one still runs; a unique application would
-    // hand the new start to the old instance over D-Bus and exit, and the
-    // old one then exits too, leaving nothing running.
-    app_ = gtk_application_new(app_id_.c_str(), G_APPLICATION_NON_UNIQUE);
+    // One instance per user: the first start owns the identifier on the
+    // session bus; a later start hands itself over to it (its window comes to
+    // the front) and ends with 0, so two processes never share the profile.
+    // A restart lets the name go before it starts the new instance (shutdown).
+    app_ = gtk_application_new(app_id_.c_str(), G_APPLICATION_DEFAULT_FLAGS);
 }
 
 GtkBackend::~GtkBackend() {
@@ -71,11 +76,13 @@ void GtkBackend::add_document_start_script(std::string script) {
 void GtkBackend::set_hooks(platform::Hooks hooks) { hooks_ = std::move(hooks); }
 
 int GtkBackend::run(std::function<Result<void>()> on_ready) {
+    name_program(app_id_);
     if (!gtk_init_check()) {
         std::fprintf(stderr, "cannot open a display for the window\n");
         close_main_loop();
         return kStartupFailure;
     }
+    name_display(app_id_);
     on_ready_ = std::move(on_ready);
     const gulong handler = g_signal_connect(app_, "activate", G_CALLBACK(on_activate), this);
     // No arguments go to GApplication: the program interprets none.
@@ -88,17 +95,30 @@ int GtkBackend::run(std::function<Result<void>()> on_ready) {
 
 void GtkBackend::on_activate(GApplication*, gpointer data) {
     auto* self = static_cast<GtkBackend*>(data);
-    if (self->activated_) return;
+    if (self->activated_) {
+        // Another start of the program handed itself over to this one.
+        if (!self->shut_down_) self->present_windows();
+        return;
+    }
     self->activated_ = true;
     // Hold the application while the ready work runs, so a failure before
     // any window exists still ends the loop through quit() and nothing else.
     g_application_hold(G_APPLICATION(self->app_));
+    self->readying_ = true;
     Result<void> ready = self->on_ready_ ? self->on_ready_() : Result<void>{};
+    self->readying_ = false;
     g_application_release(G_APPLICATION(self->app_));
     if (!ready) {
         self->start_failed_ = true;
         g_application_quit(G_APPLICATION(self->app_));
+        return;
     }
+    // Shown once the menu bar is in place, so the first size counts it.
+    self->present_windows();
+}
+
+void GtkBackend::present_windows() {
+    for (auto& [label, record] : windows_) gtk_window_present(record.window->gtk_window());
 }
 
 bool GtkBackend::post(std::function<void()> work) { return post_to_main(std::move(work)); }
@@ -144,12 +164,6 @@ Result<platform::WebView*> GtkBackend::create_window(const WindowSettings& setti
 
     GtkWidget* window = gtk_application_window_new(app_);
     gtk_window_set_title(GTK_WINDOW(window), settings.title.c_str());
-    gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(settings.width),
-                                static_cast<int>(settings.height));
-    // The minimum size is the size request of the window's content; there is
-    // no maximum.
-    gtk_widget_set_size_request(window, static_cast<int>(settings.min_width),
-                                static_cast<int>(settings.min_height));
     gtk_window_set_resizable(GTK_WINDOW(window), settings.resizable);
     gtk_window_set_decorated(GTK_WINDOW(window), settings.decorations);
     // `center`: GTK 4 has no call that positions a toplevel; the window
@@ -184,6 +198,8 @@ Result<platform::WebView*> GtkBackend::create_window(const WindowSettings& setti
     WebKitSettings* web_settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(web_settings, FALSE);
     gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(view));
+    // Size and minimum size are the page area's; there is no maximum.
+    size_by_page_area(GTK_WINDOW(window), GTK_WIDGET(view), settings);
 
     WindowRecord record;
     record.window = std::make_unique<GtkWindowHandle>(settings.label, GTK_WINDOW(window));
@@ -196,7 +212,7 @@ Result<platform::WebView*> GtkBackend::create_window(const WindowSettings& setti
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), this);
 
     webkit_web_view_load_uri(view, page_address(kLocalOrigin, settings.url).c_str());
-    gtk_window_present(GTK_WINDOW(window));
+    if (!readying_) gtk_window_present(GTK_WINDOW(window));
     return handle;
 }
 
@@ -260,6 +276,48 @@ Result<void> GtkBackend::open_with_system(const std::string& url) {
     std::string message = error ? error->message : "cannot open " + url;
     g_clear_error(&error);
     return fail(message);
+}
+
+}  // namespace brivane::gtk
+
+namespace brivane::gtk {
+
+// What the pages did last reaches the engine's network process first; then
+// the pages close and the network session goes (the network process writes
+// the profile's cookies and storage when it is told to close, or when this
+// process's connection to it ends); last the bus name goes, so that a new
+// instance started afterwards is the primary one. Each wait is bounded.
+void GtkBackend::shutdown() {
+    if (std::this_thread::get_id() != main_thread_) {
+        // GTK and the engine live on the main thread: hand the work over and
+        // wait for it, boundedly (an update hand-off comes from a worker).
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> finished = done->get_future();
+        if (post_to_main([this, done] {
+                shutdown();
+                done->set_value();
+            })) {
+            finished.wait_for(std::chrono::seconds(10));
+        }
+        return;
+    }
+    if (shut_down_) return;
+    shut_down_ = true;
+    // Whoever asked ends the process right after; closing the last window
+    // must not end the loop under a worker that still has to do so.
+    g_application_hold(G_APPLICATION(app_));
+
+    std::vector<WebKitWebView*> views;
+    for (auto& [label, record] : windows_) views.push_back(record.view->web_view());
+    settle_pages(views, std::chrono::seconds(2));
+    // Looked up again: the loop ran, a window may have closed meanwhile.
+    std::vector<GtkWindow*> open;
+    for (auto& [label, record] : windows_) open.push_back(record.window->gtk_window());
+    for (GtkWindow* window : open) gtk_window_destroy(window);
+    if (session_) g_object_unref(std::exchange(session_, nullptr));
+    if (ephemeral_session_) g_object_unref(std::exchange(ephemeral_session_, nullptr));
+
+    release_application_name(G_APPLICATION(app_));
 }
 
 }  // namespace brivane::gtk

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -41,6 +42,7 @@ public:
     Result<void> set_application_menu(const menu::MenuBar& bar) override;
     Result<void> open_with_system(const std::string& url) override;
     Result<std::string> framework_version() const override;
+    void shutdown() override;
 
     // What the native menu builds on. Main thread; null before run().
     GtkApplication* application() const { return app_; }
@@ -60,6 +62,7 @@ private:
 
     static void on_activate(GApplication* app, gpointer self);
     static void on_window_destroy(GtkWidget* widget, gpointer self);
+    void present_windows();
     WebKitNetworkSession* network_session(bool incognito);
 
     std::string app_id_;
@@ -74,6 +77,9 @@ private:
     std::function<Result<void>()> on_ready_;
     bool activated_ = false;
     bool start_failed_ = false;
+    bool readying_ = false;   // the ready work runs: windows are shown after it
+    bool shut_down_ = false;  // shutdown() ran: the process is ending
+    std::thread::id main_thread_ = std::this_thread::get_id();
 };
 
 }  // namespace brivane::gtk
