@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ipc/url_opener.hpp"
+#include "lib/downloads.hpp"
 #include "lib/service_host.hpp"
 #include "util/url.hpp"
 
@@ -92,7 +93,15 @@ PopupDecision decide_popup(const platform::PopupRequest& request, std::string_vi
     return PopupDecision::OpenChild;
 }
 
-platform::PageNeedsHooks make_page_needs_hooks(const std::string& service_origin) {
+std::string permission_question(PermissionKind kind, std::string_view product_name) {
+    const char* what = kind == PermissionKind::Camera                ? "your camera"
+                       : kind == PermissionKind::MicrophoneAndCamera ? "your microphone and camera"
+                                                                     : "your microphone";
+    return std::string(product_name) + " wants to use " + what;
+}
+
+platform::PageNeedsHooks make_page_needs_hooks(const std::string& service_origin,
+                                               const std::string& product_name) {
     const std::string host = url::host_of(service_origin);
     auto memory = std::make_shared<PermissionMemory>();
     platform::PageNeedsHooks hooks;
@@ -107,8 +116,24 @@ platform::PageNeedsHooks make_page_needs_hooks(const std::string& service_origin
         // Only answers to a question this program asked are kept.
         if (decide_permission(request, host) == PermissionDecision::Ask) memory->remember(request, allowed);
     };
+    hooks.question = [product_name](PermissionKind kind) { return permission_question(kind, product_name); };
     hooks.accept_download = [host](const platform::DownloadRequest& request) {
         return accept_download(request, host);
+    };
+    hooks.download_folder = [](const std::string& desktop_dir, const std::string& home) {
+        return download_folder(desktop_dir.empty() ? std::nullopt : std::optional<std::string>(desktop_dir), home)
+            .string();
+    };
+    hooks.download_temp = [](const std::string& folder) -> Result<std::string> {
+        auto temp = create_download_temp(folder);
+        if (!temp) return fail(temp.error());
+        return temp->string();
+    };
+    hooks.place_download = [](const std::string& temp, const std::string& folder,
+                              const std::string& suggested) -> Result<std::string> {
+        auto placed = place_download(temp, folder, suggested);
+        if (!placed) return fail(placed.error());
+        return placed->string();
     };
     hooks.on_popup_request = [host](const platform::PopupRequest& request) {
         return decide_popup(request, host);

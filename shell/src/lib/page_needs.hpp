@@ -48,8 +48,12 @@ bool accept_download(const platform::DownloadRequest& request, std::string_view 
 platform::PopupDecision decide_popup(const platform::PopupRequest& request,
                                      std::string_view service_host);
 
+// "<product> wants to use your microphone" (camera, microphone and camera).
+std::string permission_question(platform::PermissionKind kind, std::string_view product_name);
+
 // The hooks the backend calls, bound to the service origin and to one
 // PermissionMemory for the run.
-platform::PageNeedsHooks make_page_needs_hooks(const std::string& service_origin);
+platform::PageNeedsHooks make_page_needs_hooks(const std::string& service_origin,
+                                               const std::string& product_name);
 
 }  // namespace brivane

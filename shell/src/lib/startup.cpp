@@ -8,6 +8,7 @@
 
 #include "ipc/command_surface.hpp"
 #include "lib/diagnostics.hpp"
+#include "lib/page_needs.hpp"
 #include "lib/packed_injection.hpp"
 #include "lib/page_load_hook.hpp"
 #include "menu/menu.hpp"
@@ -87,6 +88,7 @@ int run_application(platform::Backend& backend, platform::Process& process,
         fatal(process, "failed to initialise the update service: " + valid.error());
     }
     shell.page_load.emplace(script, url::host_of(settings.service_origin));
+    backend.set_page_needs(make_page_needs_hooks(settings.service_origin, settings.product_name));
     backend.set_local_handler(
         [service = pages::PageService(app.local_origin(), app.context()->pages)](
             const std::string& request) { return service.handle(request); });

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "menu/menu_model.hpp"
+#include "platform/page_needs.hpp"
 #include "settings/settings.hpp"
 #include "util/result.hpp"
 
@@ -163,6 +164,10 @@ public:
 
     // Hands an address to the system's default handler for its scheme.
     virtual Result<void> open_with_system(const std::string& url) = 0;
+
+    // Who answers the pages' permission requests, downloads and pop-ups (see
+    // page_needs.hpp). A backend without it leaves the engine's defaults.
+    virtual void set_page_needs(PageNeedsHooks) {}
 };
 
 // The process around the program: its own executable and arguments, starting

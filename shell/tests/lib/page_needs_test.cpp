@@ -44,7 +44,7 @@ TEST(PageNeeds, PermissionsByKindAndAskingPage) {
 }
 
 TEST(PageNeeds, TheAnswerToADeviceQuestionHoldsForItsOriginAndKindOnly) {
-    auto hooks = make_page_needs_hooks("https://chat.brivane.ai");
+    auto hooks = make_page_needs_hooks("https://chat.brivane.ai", "Brivane");
     const platform::PermissionRequest microphone{PermissionKind::Microphone, kChat, false};
     EXPECT_EQ(hooks.on_permission_request(microphone), PermissionDecision::Ask);
 
@@ -67,12 +67,12 @@ TEST(PageNeeds, TheAnswerToADeviceQuestionHoldsForItsOriginAndKindOnly) {
     EXPECT_EQ(hooks.on_permission_request(foreign), PermissionDecision::Deny);
 
     // A fresh run remembers nothing.
-    EXPECT_EQ(make_page_needs_hooks("https://chat.brivane.ai").on_permission_request(microphone),
+    EXPECT_EQ(make_page_needs_hooks("https://chat.brivane.ai", "Brivane").on_permission_request(microphone),
               PermissionDecision::Ask);
 }
 
 TEST(PageNeeds, DownloadsOnlyFromServicePages) {
-    auto hooks = make_page_needs_hooks("https://chat.brivane.ai");
+    auto hooks = make_page_needs_hooks("https://chat.brivane.ai", "Brivane");
     for (const char* page : {kChat, "https://files.chat.brivane.ai/x"})
         EXPECT_TRUE(hooks.accept_download({page, false})) << page;
     for (const char* page : {"https://other.test/download.html", "http://chat.brivane.ai/chat",
@@ -121,10 +121,18 @@ TEST(PageNeeds, PopupsByOpenerTargetAndName) {
 }
 
 TEST(PageNeeds, NotificationsAreAllowedForTheServiceOriginFromTheStart) {
-    EXPECT_EQ(make_page_needs_hooks("https://chat.brivane.ai").notification_origins,
+    EXPECT_EQ(make_page_needs_hooks("https://chat.brivane.ai", "Brivane").notification_origins,
               std::vector<std::string>{"https://chat.brivane.ai"});
-    EXPECT_EQ(make_page_needs_hooks("https://chat.brivane.ai:8443").notification_origins,
+    EXPECT_EQ(make_page_needs_hooks("https://chat.brivane.ai:8443", "Brivane").notification_origins,
               std::vector<std::string>{"https://chat.brivane.ai:8443"});
+}
+
+TEST(PageNeeds, TheQuestionNamesTheProductAndTheDevice) {
+    auto hooks = make_page_needs_hooks("https://chat.brivane.ai", "Brivane");
+    EXPECT_EQ(hooks.question(PermissionKind::Microphone), "Brivane wants to use your microphone");
+    EXPECT_EQ(hooks.question(PermissionKind::Camera), "Brivane wants to use your camera");
+    EXPECT_EQ(hooks.question(PermissionKind::MicrophoneAndCamera),
+              "Brivane wants to use your microphone and camera");
 }
 
 }  // namespace

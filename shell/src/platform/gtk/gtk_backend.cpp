@@ -45,10 +45,12 @@ GtkBackend::GtkBackend(std::string application_id) : app_id_(std::move(applicati
     // hand the new start to the old instance over D-Bus and exit, and the
     // old one then exits too, leaving nothing running.
     app_ = gtk_application_new(app_id_.c_str(), G_APPLICATION_NON_UNIQUE);
+    page_needs_ = std::make_unique<GtkPageNeeds>(app_, [this](const std::string& url) { return open_with_system(url); });
 }
 
 GtkBackend::~GtkBackend() {
     close_main_loop();
+    page_needs_.reset();
     windows_.clear();
     if (session_) g_object_unref(session_);
     if (ephemeral_session_) g_object_unref(ephemeral_session_);
@@ -116,7 +118,10 @@ std::string GtkBackend::profile_cache_dir() const {
 
 WebKitNetworkSession* GtkBackend::network_session(bool incognito) {
     if (incognito) {
-        if (!ephemeral_session_) ephemeral_session_ = webkit_network_session_new_ephemeral();
+        if (!ephemeral_session_) {
+            ephemeral_session_ = webkit_network_session_new_ephemeral();
+            page_needs_->watch_session(ephemeral_session_);
+        }
         return ephemeral_session_;
     }
     if (!session_) {
@@ -128,6 +133,7 @@ WebKitNetworkSession* GtkBackend::network_session(bool incognito) {
             webkit_network_session_get_cookie_manager(session_), cookies,
             WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
         g_free(cookies);
+        page_needs_->watch_session(session_);
     }
     return session_;
 }
@@ -136,6 +142,7 @@ Result<platform::WebView*> GtkBackend::create_window(const WindowSettings& setti
     if (windows_.count(settings.label)) return fail("a window labelled " + settings.label + " exists");
     WebKitWebContext* context = webkit_web_context_get_default();
     local_origin_.register_with(context);
+    page_needs_->watch_context(context);
 
     GtkWidget* window = gtk_application_window_new(app_);
     gtk_window_set_title(GTK_WINDOW(window), settings.title.c_str());
@@ -173,6 +180,7 @@ Result<platform::WebView*> GtkBackend::create_window(const WindowSettings& setti
     webkit_web_view_set_background_color(view, &background);
     WebKitSettings* web_settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(web_settings, FALSE);
+    page_needs_->watch_view(view);
     gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(view));
 
     WindowRecord record;

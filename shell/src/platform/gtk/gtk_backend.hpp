@@ -11,6 +11,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include "gtk_page_needs.hpp"
 #include "gtk_webview.hpp"
 #include "gtk_window.hpp"
 #include "local_origin.hpp"
@@ -40,6 +41,7 @@ public:
     Result<void> set_application_menu(const menu::MenuBar& bar) override;
     Result<void> open_with_system(const std::string& url) override;
     Result<std::string> framework_version() const override;
+    void set_page_needs(platform::PageNeedsHooks hooks) override { page_needs_->set_hooks(std::move(hooks)); }
 
     // What the native menu builds on. Main thread; null before run().
     GtkApplication* application() const { return app_; }
@@ -72,6 +74,7 @@ private:
     std::function<Result<void>()> on_ready_;
     bool activated_ = false;
     bool start_failed_ = false;
+    std::unique_ptr<GtkPageNeeds> page_needs_;  // permissions, downloads, pop-ups
 };
 
 }  // namespace brivane::gtk
