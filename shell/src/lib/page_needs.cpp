@@ -29,8 +29,11 @@ std::string origin_of(std::string_view address) {
     return origin;
 }
 
-// Targets that name no window of their own: the browser opens a new, unnamed one.
-bool unnamed_target(std::string_view name) { return name.empty() || name == "_blank"; }
+// The engine names the target only for links; a window.open call arrives
+// without a name, and the bridge has already sent its "_blank" calls to the
+// system browser. So "_blank" is a link's new window; anything else, named
+// or not, is a page's own pop-up.
+bool new_unnamed_window(std::string_view name) { return name == "_blank"; }
 
 bool may_go_to_system(std::string_view address) { return ipc::safe_for_system_handler(address); }
 
@@ -83,7 +86,7 @@ PopupDecision decide_popup(const platform::PopupRequest& request, std::string_vi
                                                     : PopupDecision::Refuse;
     }
     if (!is_secure_service_page(request.opener_url, service_host)) return PopupDecision::Refuse;
-    if (unnamed_target(request.frame_name)) {
+    if (new_unnamed_window(request.frame_name)) {
         return may_go_to_system(request.target_url) ? PopupDecision::OpenExternal
                                                     : PopupDecision::Refuse;
     }

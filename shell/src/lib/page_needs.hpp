@@ -41,10 +41,11 @@ private:
 // (or none at all) writes nothing.
 bool accept_download(const platform::DownloadRequest& request, std::string_view service_host);
 
-// A named pop-up a service page opens for an https address becomes a child
-// window (sign-in and payment flows); "_blank" and whatever a child window
+// A pop-up a service page opens for an https address becomes a child window
+// (sign-in and payment flows); a "_blank" link and whatever a child window
 // opens go to the system browser when the address may go there; everything
-// else opens nothing.
+// else opens nothing. `frame_name` is the link's target; window.open calls
+// come without one (the bridge keeps their "_blank" calls from the engine).
 platform::PopupDecision decide_popup(const platform::PopupRequest& request,
                                      std::string_view service_host);
 

@@ -48,7 +48,7 @@ enum class PopupDecision {
 struct PopupRequest {
     std::string opener_url;  // the top-level page of the webview asking
     std::string target_url;  // the address the pop-up is to load
-    std::string frame_name;  // the window name given to window.open or the link's target
+    std::string frame_name;  // a link's target; empty for window.open, whose name the engine does not report
     bool from_popup = false; // the asking webview is itself a pop-up child
 };
 

@@ -97,9 +97,11 @@ TEST(PageNeeds, PopupsByOpenerTargetAndName) {
         {kChat, "data:text/html,hi", "x", false, PopupDecision::Refuse},
         {kChat, "javascript:alert(1)", "x", false, PopupDecision::Refuse},
         {kChat, "https://user@accounts.example/", "oauth", false, PopupDecision::Refuse},
-        // Unnamed windows keep the external routing.
+        // window.open arrives without a name: a pop-up of the page's own.
+        {kChat, "https://accounts.example/auth", "", false, PopupDecision::OpenChild},
+        {kChat, "http://accounts.example/auth", "", false, PopupDecision::Refuse},
+        // A _blank link keeps the external routing.
         {kChat, "https://example.org/help", "_blank", false, PopupDecision::OpenExternal},
-        {kChat, "https://example.org/help", "", false, PopupDecision::OpenExternal},
         {kChat, "mailto:help@brivane.ai", "_blank", false, PopupDecision::OpenExternal},
         {kChat, "http://example.org/", "_blank", false, PopupDecision::Refuse},
         {kChat, "file:///etc/passwd", "_blank", false, PopupDecision::Refuse},

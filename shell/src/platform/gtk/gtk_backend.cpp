@@ -163,7 +163,7 @@ Result<platform::WebView*> GtkBackend::create_window(const WindowSettings& setti
     scripts.insert(scripts.end(), document_start_scripts_.begin(), document_start_scripts_.end());
     for (const std::string& source : scripts) {
         WebKitUserScript* script = webkit_user_script_new(
-            source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            GtkPageNeeds::outside_popups(source).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(content, script);
         webkit_user_script_unref(script);

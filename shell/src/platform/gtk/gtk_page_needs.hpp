@@ -21,6 +21,9 @@
 
 namespace brivane::gtk {
 
+// Ends the user agent of a pop-up child window's pages.
+inline constexpr const char* kPopupAgentMark = " BrivanePopup";
+
 class GtkPageNeeds {
 public:
     using OpenWithSystem = std::function<Result<void>(const std::string& url)>;
@@ -31,6 +34,10 @@ public:
     GtkPageNeeds& operator=(const GtkPageNeeds&) = delete;
 
     void set_hooks(platform::PageNeedsHooks hooks) { hooks_ = std::move(hooks); }
+
+    // `script` made to do nothing in a pop-up child window: the engine runs
+    // the opener's document-start scripts in its related pages too.
+    static std::string outside_popups(const std::string& script);
 
     // The initial notification permissions of every web process.
     void watch_context(WebKitWebContext* context);

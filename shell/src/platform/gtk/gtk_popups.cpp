@@ -19,6 +19,14 @@ void follow_title(WebKitWebView* view, GParamSpec*, gpointer window) {
 
 }  // namespace
 
+std::string GtkPageNeeds::outside_popups(const std::string& script) {
+    // A block, not a function: the scripts' top-level assignments and
+    // declarations stay global. At document start no page script has run,
+    // so the user agent is the one the view's settings give.
+    return std::string("if (navigator.userAgent.indexOf('") + kPopupAgentMark + "') < 0) {\n" + script +
+           "\n}\n";
+}
+
 GtkWidget* GtkPageNeeds::on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
     auto* self = static_cast<GtkPageNeeds*>(data);
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
@@ -43,15 +51,22 @@ GtkWidget* GtkPageNeeds::open_child(WebKitWebView* opener) {
     GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(opener));
     if (!root || !GTK_IS_WINDOW(root)) return nullptr;
 
-    // Related: the same web process and session as the opener. A content
-    // manager of its own, empty: the opener's scripts and its message
-    // channel stay with the opener.
+    // Related: the same web process and session as the opener. The engine
+    // gives a related page its opener's user content (document-start scripts
+    // and the message channel) whatever content manager the view is given;
+    // what it does keep per view is the settings, so the child's user agent
+    // carries a mark the program's scripts check before they do anything.
     WebKitUserContentManager* content = webkit_user_content_manager_new();
+    WebKitSettings* settings = webkit_settings_new();
+    const std::string agent =
+        std::string(webkit_settings_get_user_agent(webkit_web_view_get_settings(opener))) + kPopupAgentMark;
+    webkit_settings_set_user_agent(settings, agent.c_str());
     auto* child = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
                                                "related-view", opener,
                                                "user-content-manager", content,
-                                               "settings", webkit_web_view_get_settings(opener),
+                                               "settings", settings,
                                                nullptr));
+    g_object_unref(settings);
     g_object_unref(content);
     watch(child, true);
 
