@@ -85,8 +85,9 @@ void GtkPageNeeds::ask(WebKitWebView* view, WebKitPermissionRequest* request,
     gtk_box_append(GTK_BOX(box), label);
     GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
     gtk_widget_set_halign(buttons, GTK_ALIGN_END);
-    GtkWidget* deny = gtk_button_new_with_label(platform::kDenyLabel);
-    GtkWidget* allow = gtk_button_new_with_label(platform::kAllowLabel);
+    // Alt with the first letter answers from the keyboard.
+    GtkWidget* deny = gtk_button_new_with_mnemonic((std::string("_") + platform::kDenyLabel).c_str());
+    GtkWidget* allow = gtk_button_new_with_mnemonic((std::string("_") + platform::kAllowLabel).c_str());
     gtk_widget_add_css_class(allow, "suggested-action");
     gtk_box_append(GTK_BOX(buttons), deny);
     gtk_box_append(GTK_BOX(buttons), allow);
@@ -123,7 +124,13 @@ void GtkPageNeeds::answer(Question* q, bool allowed, bool decided) {
     }
     q->requests.clear();
     if (decided && hooks_.on_permission_answer) hooks_.on_permission_answer(q->what, allowed);
-    if (q->view) g_object_remove_weak_pointer(G_OBJECT(q->view), reinterpret_cast<gpointer*>(&q->view));
+    if (q->view) {
+        // Back to the window that asked: a page that waits for the focus
+        // (the engine starts capture only in an active window) goes on.
+        if (GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(q->view)); root && GTK_IS_WINDOW(root))
+            gtk_window_present(GTK_WINDOW(root));
+        g_object_remove_weak_pointer(G_OBJECT(q->view), reinterpret_cast<gpointer*>(&q->view));
+    }
     if (GtkWidget* dialog = std::exchange(q->dialog, nullptr)) gtk_window_destroy(GTK_WINDOW(dialog));
     questions_.erase(std::remove_if(questions_.begin(), questions_.end(),
                                     [q](const auto& open) { return open.get() == q; }),
