@@ -12,6 +12,7 @@ packages=(
   minisign openssl zip unzip
   xvfb xauth xdotool imagemagick dbus dbus-x11 libglib2.0-bin xdg-utils desktop-file-utils
   iproute2 util-linux strace procps
+  pulseaudio gstreamer1.0-pulseaudio python3-dbus python3-gi
   nodejs npm chromium
 )
 missing=()

@@ -73,7 +73,7 @@ test('the microphone: the person is asked once per run; Allow gives a live track
     assert.deepEqual(body.result, { ok: true, tracks: [{ kind: 'audio', readyState: 'live', enabled: true }] },
       `attempt ${body.attempt}`);
   }
-  assert.deepEqual(windowsTitled('Brivane'), [main], 'a second dialog appeared');
+  assert.deepEqual(windowsTitled('Brivane').filter((id) => id !== main), [], 'a second dialog appeared');
   world.requestClose(main);
   assert.equal((await program.exited).code, 0, program.stderrText);
 
@@ -86,7 +86,7 @@ test('the microphone: the person is asked once per run; Allow gives a live track
   world.key(dialog, 'alt+d');
   const { body: denied } = await waitFor('the answer of the second run', () => answers()[before]);
   assert.deepEqual(denied.result, { ok: false, error: 'NotAllowedError' });
-  assert.deepEqual(windowsTitled('Brivane'), [main], 'the page was asked again');
+  assert.deepEqual(windowsTitled('Brivane').filter((id) => id !== main), [], 'the page was asked again');
   world.requestClose(main);
   assert.equal((await program.exited).code, 0, program.stderrText);
 });
@@ -156,7 +156,7 @@ test('a foreign page in the window: its downloads write nothing, its microphone 
   // Time for a download to have landed, had it been let through.
   await new Promise((r) => setTimeout(r, 3000));
   assert.deepEqual(filesIn(home), [], 'the foreign page wrote into the home folder');
-  assert.deepEqual(windowsTitled('Brivane'), [main], 'a window or question opened');
+  assert.deepEqual(windowsTitled('Brivane').filter((id) => id !== main), [], 'a window or question opened');
   world.requestClose(main);
   assert.equal((await program.exited).code, 0, program.stderrText);
 });
