@@ -43,6 +43,19 @@ function filesIn(dir) {
   return existsSync(dir) ? readdirSync(dir).sort() : [];
 }
 
+// A notification server on the session bus that records what it is asked
+// to show; returns a function giving the notifications so far.
+async function startNotificationServer() {
+  const dir = join(world.dir, 'notifications');
+  mkdirSync(dir, { recursive: true });
+  const record = join(dir, 'shown.jsonl');
+  const server = world.startProgram({
+    command: '/usr/bin/python3', args: [join(repoRoot, 'tests/e2e/tools/notification_recorder.py'), record],
+  });
+  await waitFor('the notification server', () => server.stdoutText.includes('ready'), { timeoutMs: 20000 });
+  return () => (existsSync(record) ? readFileSync(record, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l)) : []);
+}
+
 // A sound server whose only microphone is a silent virtual source.
 async function startSoundServer(home) {
   const server = world.startProgram({
@@ -65,6 +78,8 @@ test('the microphone: the person is asked once per run; Allow gives a live track
   let program = world.startProgram({ env: { HOME: home } });
   let main = await world.waitForWindow('Brivane');
   let dialog = await waitForOtherWindow('Brivane', main, 'the microphone question');
+  // The question paints a moment after it maps.
+  await new Promise((r) => setTimeout(r, 1500));
   world.screenshot(join(shots, 'microphone-question.png'), dialog);
   world.key(dialog, 'alt+a');  // "Allow"
   const answers = () => world.reports().filter((r) => r.body.event === 'microphone');
@@ -75,7 +90,7 @@ test('the microphone: the person is asked once per run; Allow gives a live track
   }
   assert.deepEqual(windowsTitled('Brivane').filter((id) => id !== main), [], 'a second dialog appeared');
   world.requestClose(main);
-  assert.equal((await program.exited).code, 0, program.stderrText);
+  assert.deepEqual(await program.exited, { code: 0, signal: null }, program.stderrText);
 
   // A new run asks again: Don't allow gives NotAllowedError. (The engine
   // keeps the page's next request of that document pending, unasked.)
@@ -87,27 +102,20 @@ test('the microphone: the person is asked once per run; Allow gives a live track
   const { body: denied } = await waitFor('the answer of the second run', () => answers()[before]);
   assert.deepEqual(denied.result, { ok: false, error: 'NotAllowedError' });
   assert.deepEqual(windowsTitled('Brivane').filter((id) => id !== main), [], 'the page was asked again');
+  assert.deepEqual([program.exitCode, program.signalCode], [null, null], 'the program ended on its own');
   world.requestClose(main);
-  assert.equal((await program.exited).code, 0, program.stderrText);
+  assert.deepEqual(await program.exited, { code: 0, signal: null }, program.stderrText);
 });
 
 test('notifications: allowed for the service, shown on the desktop\'s notification server; a click reaches the page', async () => {
   const home = await startWorld('notifications', '/pageneeds/needs.html?do=notification');
-  const record = join(world.dir, 'notifications', 'shown.jsonl');
-  mkdirSync(join(world.dir, 'notifications'), { recursive: true });
-  const server = world.startProgram({
-    command: "/usr/bin/python3", args: [join(repoRoot, "tests/e2e/tools/notification_recorder.py"), record],
-  });
-  await waitFor('the notification server', () => server.stdoutText.includes('ready'), { timeoutMs: 20000 });
+  const shownNotes = await startNotificationServer();
 
   const program = world.startProgram({ env: { HOME: home } });
   const main = await world.waitForWindow('Brivane');
   const { body } = await world.waitForReport('the page\'s permission', (r) => r.body.event === 'notification-permission');
   assert.equal(body.permission, 'granted');
-  const shown = await waitFor('the notification at the server', () => {
-    const lines = existsSync(record) ? readFileSync(record, 'utf8').split('\n').filter(Boolean) : [];
-    return lines.length && JSON.parse(lines[0]);
-  });
+  const shown = await waitFor('the notification at the server', () => shownNotes()[0]);
   assert.equal(shown.summary, 'Your answer is ready');
   assert.equal(shown.body, 'Brivane finished the reply.');
   assert.ok(shown.actions.includes('default'), JSON.stringify(shown.actions));
@@ -116,7 +124,7 @@ test('notifications: allowed for the service, shown on the desktop\'s notificati
   writeFileSync(join(world.dir, 'notifications', 'activate'), String(shown.id));
   await world.waitForReport('the page to see the click', (r) => r.body.event === 'notification-clicked');
   world.requestClose(main);
-  assert.equal((await program.exited).code, 0, program.stderrText);
+  assert.deepEqual(await program.exited, { code: 0, signal: null }, program.stderrText);
 });
 
 test('downloads: into the download folder, the same name twice gives two files, a page\'s blob is saved, nothing hidden', async () => {
@@ -127,6 +135,8 @@ test('downloads: into the download folder, the same name twice gives two files, 
   copyFileSync(join(process.env.XDG_CONFIG_HOME, 'mimeapps.list'), join(config, 'mimeapps.list'));
   writeFileSync(join(config, 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/Téléchargements"\n');
   const folder = join(home, 'Téléchargements');
+
+  const notes = await startNotificationServer();
 
   const program = world.startProgram({ env: { HOME: home, XDG_CONFIG_HOME: config } });
   const main = await world.waitForWindow('Brivane');
@@ -139,8 +149,15 @@ test('downloads: into the download folder, the same name twice gives two files, 
   assert.equal(readFileSync(join(folder, 'answer.txt'), 'utf8'), 'made by the page\n');
   assert.deepEqual(filesIn(home), ['Téléchargements'], 'something was written beside the download folder');
   assert.deepEqual(openedAddresses(), [], 'a download went to the system browser');
+  // Each saved file is announced, with its two actions.
+  const saved = await waitFor('three notes', () => notes().length === 3 && notes());
+  assert.deepEqual(saved.map((n) => n.body).sort(), expected);
+  for (const note of saved) {
+    assert.equal(note.summary, 'Saved to Downloads');
+    assert.deepEqual(note.actions.filter((a, i) => i % 2 === 1), ['Open', 'Show in folder']);
+  }
   world.requestClose(main);
-  assert.equal((await program.exited).code, 0, program.stderrText);
+  assert.deepEqual(await program.exited, { code: 0, signal: null }, program.stderrText);
 });
 
 test('a foreign page in the window: its downloads write nothing, its microphone request is denied without a question', async () => {
@@ -158,7 +175,7 @@ test('a foreign page in the window: its downloads write nothing, its microphone 
   assert.deepEqual(filesIn(home), [], 'the foreign page wrote into the home folder');
   assert.deepEqual(windowsTitled('Brivane').filter((id) => id !== main), [], 'a window or question opened');
   world.requestClose(main);
-  assert.equal((await program.exited).code, 0, program.stderrText);
+  assert.deepEqual(await program.exited, { code: 0, signal: null }, program.stderrText);
 });
 
 test('a named pop-up: a child window sharing the session, without the shell, talking to its opener, closing itself', async () => {
@@ -202,5 +219,5 @@ test('a named pop-up: a child window sharing the session, without the shell, tal
   world.clickInPage(main, 160, 70);
   await waitFor('the child window again', () => windowsTitled('Brivane sign-in')[0] || null);
   world.requestClose(main);
-  assert.equal((await program.exited).code, 0, program.stderrText);
+  assert.deepEqual(await program.exited, { code: 0, signal: null }, program.stderrText);
 });
