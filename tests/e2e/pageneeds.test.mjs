@@ -92,8 +92,7 @@ test('the microphone: the person is asked once per run; Allow gives a live track
   world.requestClose(main);
   assert.deepEqual(await program.exited, { code: 0, signal: null }, program.stderrText);
 
-  // A new run asks again: Don't allow gives NotAllowedError. (The engine
-  // keeps the page's next request of that document pending, unasked.)
+  // A new run asks again: Don't allow gives NotAllowedError.
   const before = answers().length;
   program = world.startProgram({ env: { HOME: home } });
   main = await world.waitForWindow('Brivane');
