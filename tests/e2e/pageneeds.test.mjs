@@ -136,6 +136,7 @@ test('downloads: into the download folder, the same name twice gives two files, 
   const folder = join(home, 'Téléchargements');
 
   const notes = await startNotificationServer();
+  const alreadyOpened = openedAddresses().length;
 
   const program = world.startProgram({ env: { HOME: home, XDG_CONFIG_HOME: config } });
   const main = await world.waitForWindow('Brivane');
@@ -147,7 +148,7 @@ test('downloads: into the download folder, the same name twice gives two files, 
   assert.equal(readFileSync(join(folder, 'report (1).txt'), 'utf8'), report);
   assert.equal(readFileSync(join(folder, 'answer.txt'), 'utf8'), 'made by the page\n');
   assert.deepEqual(filesIn(home), ['Téléchargements'], 'something was written beside the download folder');
-  assert.deepEqual(openedAddresses(), [], 'a download went to the system browser');
+  assert.deepEqual(openedAddresses().slice(alreadyOpened), [], 'a download went to the system browser');
   // Each saved file is announced, with its two actions.
   const saved = await waitFor('three notes', () => notes().length === 3 && notes());
   assert.deepEqual(saved.map((n) => n.body).sort(), expected);
