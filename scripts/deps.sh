@@ -13,6 +13,7 @@ packages=(
   xvfb xauth xdotool imagemagick dbus dbus-x11 libglib2.0-bin xdg-utils desktop-file-utils
   iproute2 util-linux strace procps
   librsvg2-bin appstream lintian libglib2.0-dev-bin
+  pulseaudio gstreamer1.0-pulseaudio python3-dbus python3-gi
   nodejs npm chromium
 )
 missing=()

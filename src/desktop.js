@@ -298,12 +298,17 @@
       if (!anchor) return;
       var raw = anchor.getAttribute('href') || '';
       if (raw === '' || raw.charAt(0) === '#' || raw.indexOf('javascript:') === 0) return;
+      // Downloads are the engine's: a download link, or a blob: or data:
+      // address the page made, is saved by the shell's download rules. The
+      // system browser would have no session for it, and no blob at all.
+      if (anchor.hasAttribute('download')) return;
       var destination;
       try {
         destination = new URL(typeof anchor.href === 'string' ? anchor.href : raw, location.href);
       } catch (error) {
         return;
       }
+      if (destination.protocol === 'blob:' || destination.protocol === 'data:') return;
       var newWindow = anchor.getAttribute('target') === '_blank' ||
         event.metaKey || event.ctrlKey || event.shiftKey || event.altKey;
       if (!newWindow && staysInWindow(destination)) return;

@@ -31,6 +31,7 @@ function routeClick(spec) {
       anchor = document.createElement('a');
       if (spec.href !== null) anchor.setAttribute('href', spec.href);
       if (spec.target) anchor.setAttribute('target', spec.target);
+      if (spec.download !== undefined) anchor.setAttribute('download', spec.download);
       anchor.innerHTML = '<span>link</span>';
       document.body.appendChild(anchor);
       target = anchor.firstChild;
@@ -79,7 +80,14 @@ test('click routing', async (t) => {
     ['tel', { href: 'tel:+15550100' }, opens('tel:+15550100')],
     ['http site is dropped', { href: 'http://example.org/', target: '_blank' }, dropped],
     ['ftp is dropped', { href: 'ftp://example.org/file' }, dropped],
-    ['data is dropped', { href: 'data:text/html,hi' }, dropped],
+    // Downloads stay with the engine, whose download rules save them.
+    ['data: is left to the engine', { href: 'data:text/plain,hi' }, stays],
+    ['data: in a new window is left to the engine', { href: 'data:text/plain,hi', target: '_blank' }, stays],
+    ['blob: is left to the engine', { href: `blob:${serviceOrigin}/0b7e5d2c-1b51-4c8e-9d43-1f6a3c1d2e10` }, stays],
+    ['download link is left to the engine', { href: '/files/report.pdf', download: 'report.pdf' }, stays],
+    ['empty download attribute counts', { href: 'https://example.org/a.zip', download: '' }, stays],
+    ['Ctrl-click on a download link', { href: '/files/a.txt', download: '', keys: { ctrlKey: true } }, stays],
+    ['download link with target _blank', { href: '/files/a.txt', download: '', target: '_blank' }, stays],
     ['JavaScript: in other letter case is dropped', { href: 'JavaScript:void(0)' }, dropped],
     ['fragment is left to the page', { href: '#details' }, stays],
     ['javascript: is left to the page', { href: 'javascript:void(0)' }, stays],

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "menu/menu_model.hpp"
+#include "platform/page_needs.hpp"
 #include "settings/settings.hpp"
 #include "util/result.hpp"
 
@@ -192,6 +193,9 @@ public:
     // instance from starting. Callable from any thread (it then waits,
     // boundedly, for the event loop to carry it out).
     virtual void shutdown() {}
+    // Who answers the pages' permission requests, downloads and pop-ups (see
+    // page_needs.hpp). A backend without it leaves the engine's defaults.
+    virtual void set_page_needs(PageNeedsHooks) {}
 };
 
 // The process around the program: its own executable and arguments, starting

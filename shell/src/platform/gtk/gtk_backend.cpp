@@ -51,10 +51,12 @@ GtkBackend::GtkBackend(std::string application_id) : app_id_(std::move(applicati
     // the front) and ends with 0, so two processes never share the profile.
     // A restart lets the name go before it starts the new instance (shutdown).
     app_ = gtk_application_new(app_id_.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+    page_needs_ = std::make_unique<GtkPageNeeds>(app_, [this](const std::string& url) { return open_with_system(url); });
 }
 
 GtkBackend::~GtkBackend() {
     close_main_loop();
+    page_needs_.reset();
     windows_.clear();
     if (session_) g_object_unref(session_);
     if (ephemeral_session_) g_object_unref(ephemeral_session_);
@@ -141,7 +143,10 @@ std::string GtkBackend::profile_cache_dir() const {
 
 WebKitNetworkSession* GtkBackend::network_session(bool incognito) {
     if (incognito) {
-        if (!ephemeral_session_) ephemeral_session_ = webkit_network_session_new_ephemeral();
+        if (!ephemeral_session_) {
+            ephemeral_session_ = webkit_network_session_new_ephemeral();
+            page_needs_->watch_session(ephemeral_session_);
+        }
         return ephemeral_session_;
     }
     if (!session_) {
@@ -153,6 +158,7 @@ WebKitNetworkSession* GtkBackend::network_session(bool incognito) {
             webkit_network_session_get_cookie_manager(session_), cookies,
             WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
         g_free(cookies);
+        page_needs_->watch_session(session_);
     }
     return session_;
 }
@@ -161,6 +167,7 @@ Result<platform::WebView*> GtkBackend::create_window(const WindowSettings& setti
     if (windows_.count(settings.label)) return fail("a window labelled " + settings.label + " exists");
     WebKitWebContext* context = program_web_context();
     local_origin_.register_with(context);
+    page_needs_->watch_context(context);
 
     GtkWidget* window = gtk_application_window_new(app_);
     gtk_window_set_title(GTK_WINDOW(window), settings.title.c_str());
@@ -176,10 +183,13 @@ Result<platform::WebView*> GtkBackend::create_window(const WindowSettings& setti
     auto add = [content](const std::string& source, const char* world) {
         const auto frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
         const auto time = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
+        // Pop-up windows get every script of their opener: each one does
+        // nothing there.
+        const std::string text = GtkPageNeeds::outside_popups(source);
         WebKitUserScript* script =
-            world ? webkit_user_script_new_for_world(source.c_str(), frames, time, world, nullptr,
+            world ? webkit_user_script_new_for_world(text.c_str(), frames, time, world, nullptr,
                                                      nullptr)
-                  : webkit_user_script_new(source.c_str(), frames, time, nullptr, nullptr);
+                  : webkit_user_script_new(text.c_str(), frames, time, nullptr, nullptr);
         webkit_user_content_manager_add_script(content, script);
         webkit_user_script_unref(script);
     };
@@ -197,6 +207,7 @@ Result<platform::WebView*> GtkBackend::create_window(const WindowSettings& setti
     webkit_web_view_set_background_color(view, &background);
     WebKitSettings* web_settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(web_settings, FALSE);
+    page_needs_->watch_view(view);
     gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(view));
     // Size and minimum size are the page area's; there is no maximum.
     size_by_page_area(GTK_WINDOW(window), GTK_WIDGET(view), settings);

@@ -12,6 +12,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include "gtk_page_needs.hpp"
 #include "gtk_webview.hpp"
 #include "gtk_window.hpp"
 #include "local_origin.hpp"
@@ -43,6 +44,7 @@ public:
     Result<void> open_with_system(const std::string& url) override;
     Result<std::string> framework_version() const override;
     void shutdown() override;
+    void set_page_needs(platform::PageNeedsHooks hooks) override { page_needs_->set_hooks(std::move(hooks)); }
 
     // What the native menu builds on. Main thread; null before run().
     GtkApplication* application() const { return app_; }
@@ -80,6 +82,7 @@ private:
     bool readying_ = false;   // the ready work runs: windows are shown after it
     bool shut_down_ = false;  // shutdown() ran: the process is ending
     std::thread::id main_thread_ = std::this_thread::get_id();
+    std::unique_ptr<GtkPageNeeds> page_needs_;  // permissions, downloads, pop-ups
 };
 
 }  // namespace brivane::gtk

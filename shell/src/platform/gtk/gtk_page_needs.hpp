@@ -1,0 +1,123 @@
+// Carries out the core's answers to what pages ask of their host: WebKit's
+// permission requests (with the native question for microphone and camera),
+// desktop notifications, downloads into the download folder and pop-up child
+// windows. The engine answers none of these by itself in a useful way: it
+// denies every permission, saves downloads silently over older files and
+// opens no window for window.open. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include "platform/page_needs.hpp"
+#include "util/result.hpp"
+
+namespace brivane::gtk {
+
+// Ends the user agent of a pop-up child window's pages.
+inline constexpr const char* kPopupAgentMark = " BrivanePopup";
+
+class GtkPageNeeds {
+public:
+    using OpenWithSystem = std::function<Result<void>(const std::string& url)>;
+
+    GtkPageNeeds(GtkApplication* app, OpenWithSystem open_with_system);
+    ~GtkPageNeeds();
+    GtkPageNeeds(const GtkPageNeeds&) = delete;
+    GtkPageNeeds& operator=(const GtkPageNeeds&) = delete;
+
+    void set_hooks(platform::PageNeedsHooks hooks) { hooks_ = std::move(hooks); }
+
+    // `script` made to do nothing in a pop-up child window: the engine runs
+    // the opener's document-start scripts in its related pages too.
+    static std::string outside_popups(const std::string& script);
+
+    // The initial notification permissions of every web process.
+    void watch_context(WebKitWebContext* context);
+    // Downloads of every view on this session.
+    void watch_session(WebKitNetworkSession* session);
+    // Permission requests, notifications and pop-ups of a view of one of the
+    // program's windows.
+    void watch_view(WebKitWebView* view);
+
+    // Carried out by the desktop notification of a saved download.
+    void open_download(std::uint64_t id, bool in_folder);
+    // A desktop notification of a page was activated.
+    void activate_notification(std::uint64_t id);
+
+    const platform::PageNeedsHooks& hooks() const { return hooks_; }
+    // A download finished and got its final name.
+    void saved(const std::string& path);
+
+    struct Download;  // one accepted download in progress
+
+private:
+    // One open question: its dialog and every request waiting for the answer
+    // (a page may ask again before the person has answered).
+    struct Question {
+        GtkPageNeeds* owner = nullptr;
+        WebKitWebView* view = nullptr;  // weak: cleared when the view goes
+        platform::PermissionRequest what;
+        std::vector<WebKitPermissionRequest*> requests;
+        GtkWidget* dialog = nullptr;
+    };
+
+    // A page's notification on the desktop.
+    struct Notification {
+        WebKitNotification* notification = nullptr;
+        WebKitWebView* view = nullptr;  // weak
+        gulong closed_handler = 0;
+
+        ~Notification() {
+            if (view) g_object_remove_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&view));
+            if (closed_handler) g_signal_handler_disconnect(notification, closed_handler);
+            g_object_unref(notification);
+        }
+    };
+
+    void watch(WebKitWebView* view, bool popup);
+    static void on_view_gone(gpointer self, GObject* view);
+    static bool is_popup(WebKitWebView* view);
+    static std::string page_of(WebKitWebView* view);
+
+    // Permissions (gtk_permissions.cpp).
+    static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
+                                          gpointer self);
+    void ask(WebKitWebView* view, WebKitPermissionRequest* request, platform::PermissionRequest what);
+    void answer(Question* question, bool allowed, bool decided);
+
+    // Pop-ups (gtk_popups.cpp).
+    static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+    GtkWidget* open_child(WebKitWebView* opener);
+
+    // Downloads (gtk_downloads.cpp).
+    static void on_download_started(WebKitNetworkSession* session, WebKitDownload* download,
+                                    gpointer self);
+
+    // Notifications (gtk_notifications.cpp).
+    static gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification,
+                                         gpointer self);
+    static void on_initialize_notifications(WebKitWebContext* context, gpointer self);
+    void install_actions();
+    void remove_actions();
+    void withdraw(std::uint64_t id, bool by_engine_id);
+
+    GtkApplication* app_;
+    OpenWithSystem open_with_system_;
+    platform::PageNeedsHooks hooks_;
+    std::vector<std::pair<GObject*, gulong>> global_handlers_;  // context and sessions
+    std::vector<WebKitWebView*> views_;                       // watched and still alive
+    std::vector<std::unique_ptr<Question>> questions_;
+    std::map<std::uint64_t, std::string> saved_;               // download notification -> file
+    std::map<std::uint64_t, std::unique_ptr<Notification>> notifications_;
+    std::uint64_t next_id_ = 1;
+};
+
+}  // namespace brivane::gtk

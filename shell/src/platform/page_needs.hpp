@@ -1,0 +1,86 @@
+// What the service's pages ask of their host beyond the command surface: a
+// device or a notification permission, a download, a pop-up window. The
+// backend reports each request here and carries out the answer; the core's
+// rules (lib/page_needs) decide. Everything here runs on the main thread.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "util/result.hpp"
+
+namespace brivane::platform {
+
+enum class PermissionKind {
+    Microphone,
+    Camera,
+    MicrophoneAndCamera,
+    Notifications,
+    ClipboardRead,
+    Geolocation,
+    Other,  // every kind the program has no use for
+};
+
+enum class PermissionDecision {
+    Allow,
+    Deny,
+    Ask,  // the person decides in a native dialog
+};
+
+struct PermissionRequest {
+    PermissionKind kind = PermissionKind::Other;
+    std::string page_url;   // the asking webview's top-level page, as the engine reports it
+    bool in_popup = false;  // the webview is a pop-up child window, not a window of the program
+};
+
+struct DownloadRequest {
+    std::string page_url;  // the top-level page of the webview that started it ("" when none)
+    bool in_popup = false;
+};
+
+enum class PopupDecision {
+    Refuse,        // open nothing
+    OpenChild,     // a related child window sharing the session
+    OpenExternal,  // the address goes to the system's default handler
+};
+
+struct PopupRequest {
+    std::string opener_url;  // the top-level page of the webview asking
+    std::string target_url;  // the address the pop-up is to load
+    std::string frame_name;  // a link's target; empty for window.open, whose name the engine does not report
+    bool from_popup = false; // the asking webview is itself a pop-up child
+};
+
+// What the person reads, the same on every platform.
+inline constexpr const char* kAllowLabel = "Allow";
+inline constexpr const char* kDenyLabel = "Don't allow";
+inline constexpr const char* kSavedTitle = "Saved to Downloads";
+inline constexpr const char* kOpenLabel = "Open";
+inline constexpr const char* kShowInFolderLabel = "Show in folder";
+
+struct PageNeedsHooks {
+    std::function<PermissionDecision(const PermissionRequest&)> on_permission_request;
+    // The person's answer to an Ask, so the next request gets it without a dialog.
+    std::function<void(const PermissionRequest&, bool allowed)> on_permission_answer;
+    // The question the native dialog asks ("Brivane wants to use your microphone").
+    std::function<std::string(PermissionKind)> question;
+    std::function<bool(const DownloadRequest&)> accept_download;
+    // The folder an accepted download goes to, from the desktop's download
+    // folder ("" when it names none) and the home folder.
+    std::function<std::string(const std::string& desktop_download_dir, const std::string& home)>
+        download_folder;
+    // A new hidden file in `folder` for the engine to write the download into.
+    std::function<Result<std::string>(const std::string& folder)> download_temp;
+    // Gives the complete temporary file its final, never overwriting name
+    // from the page's suggestion; returns the final path. On failure the
+    // temporary file is gone.
+    std::function<Result<std::string>(const std::string& temp, const std::string& folder,
+                                      const std::string& suggested)>
+        place_download;
+    std::function<PopupDecision(const PopupRequest&)> on_popup_request;
+    // Origins whose pages may show desktop notifications from the start.
+    std::vector<std::string> notification_origins;
+};
+
+}  // namespace brivane::platform
