@@ -8,6 +8,7 @@
 
 #include "ipc/command_surface.hpp"
 #include "lib/diagnostics.hpp"
+#include "lib/external_links.hpp"
 #include "lib/packed_injection.hpp"
 #include "lib/page_load_hook.hpp"
 #include "menu/menu.hpp"
@@ -72,6 +73,7 @@ int run_application(platform::Backend& backend, platform::Process& process,
             (void)app.evaluate("main", std::move(*dispatch));
         }
     };
+    add_link_hooks(hooks, backend);
     backend.set_hooks(std::move(hooks));
 
     // 3. The generated context, on a thread with a big stack.

@@ -128,6 +128,10 @@ struct Hooks {
     // Reply::resolve or rejects with the JSON value given to Reply::reject.
     std::function<void(IpcMessage)> on_ipc_message;
     std::function<void(const std::string& item_id)> on_menu_event;
+    // The page's context menu on a link: whether "Open Link in Browser" is
+    // offered for its address, and handing the address to the system.
+    std::function<bool(const std::string& url)> link_opens_in_browser;
+    std::function<void(const std::string& url)> open_link_in_browser;
 };
 
 class Backend {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "gtk_comforts.hpp"
 #include "gtk_menu.hpp"
 #include "main_loop.hpp"
 
@@ -174,6 +175,7 @@ Result<platform::WebView*> GtkBackend::create_window(const WindowSettings& setti
     WebKitSettings* web_settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(web_settings, FALSE);
     gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(view));
+    add_writing_comforts(GTK_WINDOW(window), view, hooks_);
 
     WindowRecord record;
     record.window = std::make_unique<GtkWindowHandle>(settings.label, GTK_WINDOW(window));

@@ -1,0 +1,15 @@
+// What a desktop app offers around the page while a person writes: for now
+// the page's context menu without browser leftovers.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include "platform/platform.hpp"
+
+namespace brivane::gtk {
+
+// For a webview just made `window`'s child. `hooks` belongs to the backend.
+void add_writing_comforts(GtkWindow* window, WebKitWebView* view, const platform::Hooks& hooks);
+
+}  // namespace brivane::gtk
