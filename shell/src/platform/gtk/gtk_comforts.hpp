@@ -1,5 +1,6 @@
-// What a desktop app offers around the page while a person writes: for now
-// the page's context menu without browser leftovers.
+// What a desktop app offers around the page while a person writes: the
+// page's context menu without browser leftovers and the find bar. (Find and
+// Print are reached through the menu bar: gtk_menu.)
 #pragma once
 
 #include <gtk/gtk.h>
