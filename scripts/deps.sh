@@ -12,6 +12,7 @@ packages=(
   minisign openssl zip unzip
   xvfb xauth xdotool imagemagick dbus dbus-x11 libglib2.0-bin xdg-utils desktop-file-utils
   iproute2 util-linux strace procps
+  libenchant-2-dev hunspell-en-us poppler-utils
   nodejs npm chromium
 )
 missing=()

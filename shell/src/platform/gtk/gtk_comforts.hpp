@@ -1,6 +1,6 @@
 // What a desktop app offers around the page while a person writes: the
-// page's context menu without browser leftovers and the find bar. (Find and
-// Print are reached through the menu bar: gtk_menu.)
+// reworked context menu, find in page and spell-checking. (Print and Find
+// are reached through the menu bar: gtk_menu.)
 #pragma once
 
 #include <gtk/gtk.h>
