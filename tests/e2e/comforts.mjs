@@ -1,10 +1,10 @@
 // Helpers of the writing-comfort tests (writing.test.mjs, chat-page.test.mjs):
 // what the stand-in pages reported, screenshots kept in the build folder, and
 // pointing at the page and its context menu.
+import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { setTimeout as sleep } from 'node:timers/promises';
-import { repoRoot } from './harness.mjs';
+import { repoRoot, waitFor } from './harness.mjs';
 
 export const site = (world, kind) => world.reports().map((r) => r.body).filter((b) => b && b.kind === kind);
 export const last = (world, kind) => site(world, kind).at(-1)?.data;
@@ -29,11 +29,27 @@ export function pointAt(world, windowId, x, y, button) {
   world.x('xdotool', ['mousemove', '--sync', ...onScreen(world, windowId, x, y), 'click', String(button)]);
 }
 
-// Clicks the n-th entry (from 1) of the context menu that opened at the
-// pointer: GTK puts its top left corner there, entries 30 pixels apart.
-export async function chooseEntry(world, n) {
-  await sleep(800);
+// Right-clicks at (x, y) of the page and waits for the context menu. GTK
+// opens it at the pointer, below it or, near the window's bottom, above it:
+// where it went is read from what changed on the screen in a strip beside
+// the pointer. Returns the menu's top left corner on the screen.
+export async function openContextMenu(world, windowId, x, y) {
+  const before = world.screenshot(join(world.dir, 'before-menu.png'), 'root');
+  pointAt(world, windowId, x, y, 3);
   const at = Object.fromEntries(world.x('xdotool', ['getmouselocation', '--shell']).split('\n').map((l) => l.split('=')));
-  world.x('xdotool', ['mousemove', '--sync', String(Number(at.X) + 60), String(Number(at.Y) + 21 + 30 * (n - 1)),
-    'click', '1']);
+  const px = Number(at.X);
+  return waitFor('the context menu', () => {
+    const after = world.screenshot(join(world.dir, 'menu.png'), 'root');
+    const box = execFileSync('convert', [before, after, '-compose', 'difference', '-composite',
+      '-crop', `150x2000+${px + 5}+0`, '+repage', '-threshold', '10%', '-format', '%@', 'info:'], { encoding: 'utf8' });
+    const [, , h, , top] = box.match(/^(\d+)x(\d+)\+(\d+)\+(\d+)/).map(Number);
+    // A blinking caret changes a few pixels too; a menu is taller.
+    return h >= 40 ? { x: px, y: top } : null;
+  }, { timeoutMs: 20000, intervalMs: 300 });
+}
+
+// Clicks the n-th entry (from 1) of a menu opened by openContextMenu, with
+// no separator above it: entries are 30 pixels apart.
+export function chooseEntry(world, menu, n) {
+  world.x('xdotool', ['mousemove', '--sync', String(menu.x + 60), String(menu.y + 21 + 30 * (n - 1)), 'click', '1']);
 }

@@ -7,7 +7,7 @@ import { copyFileSync, existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { World, repoRoot, waitFor, openedAddresses } from './harness.mjs';
-import { site, last, keepScreenshot, pointAt, chooseEntry } from './comforts.mjs';
+import { site, last, keepScreenshot, pointAt, openContextMenu, chooseEntry } from './comforts.mjs';
 
 const fixtures = `/comforts-e2e=${join(repoRoot, 'tests/e2e/comforts-fixtures')}`;
 
@@ -47,25 +47,24 @@ describe('on a chat page', () => {
 
   test('a link\'s menu opens it in the browser or copies its address, and offers no browser leftovers', async () => {
     const before = openedAddresses().length;
-    pointAt(world, windowId, layout.docs.x + 60, layout.docs.y + 30, 3);
-    await sleep(800);
+    let menu = await openContextMenu(world, windowId, layout.docs.x + 60, layout.docs.y + 30);
     keepScreenshot(world, 'root', 'context-menu-link');
-    await chooseEntry(world, 1);
+    chooseEntry(world, menu, 1);
     const opened = await waitFor('the address at the system handler',
       () => { const got = openedAddresses().slice(before); return got.length && got; });
     assert.deepEqual(opened, ['https://docs.brivane.ai/plans?from=menu']);
 
     // The second entry copies the address; a paste shows what was copied.
-    pointAt(world, windowId, layout.docs.x + 60, layout.docs.y + 30, 3);
-    await chooseEntry(world, 2);
+    menu = await openContextMenu(world, windowId, layout.docs.x + 60, layout.docs.y + 30);
+    chooseEntry(world, menu, 2);
     await clearMessage(world, windowId, layout.message);
     world.x('xdotool', ['key', 'ctrl+v']);
     await waitFor('the pasted address', () => last(world, 'message')?.value === 'https://docs.brivane.ai/plans?from=menu');
 
     // A plain-http link may not leave for the browser: its first entry is
     // the copy, and nothing reaches the handler.
-    pointAt(world, windowId, layout.plain.x + 60, layout.plain.y + 30, 3);
-    await chooseEntry(world, 1);
+    menu = await openContextMenu(world, windowId, layout.plain.x + 60, layout.plain.y + 30);
+    chooseEntry(world, menu, 1);
     await clearMessage(world, windowId, layout.message);
     world.x('xdotool', ['key', 'ctrl+v']);
     await waitFor('the pasted http address', () => last(world, 'message')?.value === 'http://insecure.example/plans');
