@@ -7,8 +7,8 @@ import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { World, repoRoot, waitFor } from './harness.mjs';
-import { site, last, keepScreenshot, pointAt, openContextMenu, chooseEntry } from './comforts.mjs';
+import { repoRoot, waitFor } from './harness.mjs';
+import { openProgram, site, last, keepScreenshot, pointAt, openContextMenu, chooseEntry } from './comforts.mjs';
 
 // How many pixels of a box of a screenshot are the red of a spelling mark.
 // A drag with the mouse from (x0, y0) to (x1, y1) on the screen, in steps a
@@ -34,20 +34,11 @@ function redPixels(file, { x, y, width, height }) {
 
 describe('on the fake chat page', () => {
   let world;
-  let program;
   let windowId;
   let composer;
 
   before(async () => {
-    world = await World.start({ name: 'chat-page' });
-    program = world.startProgram();
-    try {
-      windowId = await world.waitForWindow('Brivane', 60000);
-      composer = (await world.waitForReport('the composer', (r) => r.body?.kind === 'composer')).body.data;
-    } catch (error) {
-      error.message += `\n${program.stderrText}`;
-      throw error;
-    }
+    ({ world, windowId, data: composer } = await openProgram({ name: 'chat-page' }, 'composer'));
   });
   after(async () => { await world?.close(); });
 

@@ -4,7 +4,23 @@
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { repoRoot, waitFor } from './harness.mjs';
+import { World, repoRoot, waitFor } from './harness.mjs';
+
+// A world with the program started in it, once its page has sent the
+// report `ready` names; `env(world)` gives the program's extra environment.
+export async function openProgram(options, ready, env = () => ({})) {
+  const world = await World.start(options);
+  const program = world.startProgram({ env: env(world) });
+  try {
+    const windowId = await world.waitForWindow('Brivane', 60000);
+    const report = await world.waitForReport(`the page's ${ready}`, (r) => r.body?.kind === ready);
+    return { world, program, windowId, data: report.body.data };
+  } catch (error) {
+    await world.close();
+    error.message += `\n${program.stderrText}`;
+    throw error;
+  }
+}
 
 export const site = (world, kind) => world.reports().map((r) => r.body).filter((b) => b && b.kind === kind);
 export const last = (world, kind) => site(world, kind).at(-1)?.data;

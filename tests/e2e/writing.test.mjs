@@ -6,8 +6,8 @@ import { execFileSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { World, repoRoot, waitFor, openedAddresses } from './harness.mjs';
-import { site, last, keepScreenshot, pointAt, openContextMenu, chooseEntry } from './comforts.mjs';
+import { repoRoot, waitFor, openedAddresses } from './harness.mjs';
+import { openProgram, site, last, keepScreenshot, pointAt, openContextMenu, chooseEntry } from './comforts.mjs';
 
 const fixtures = `/comforts-e2e=${join(repoRoot, 'tests/e2e/comforts-fixtures')}`;
 
@@ -26,22 +26,18 @@ describe('on a chat page', () => {
   let layout;
 
   before(async () => {
-    world = await World.start({ name: 'writing', mounts: [fixtures], redirects: ['/chat=/comforts-e2e/page.html'] });
-    // The print-to-file printer writes into the Documents folder: one of
-    // this world's own. The URL handlers stay the sandbox's.
-    const config = join(world.dir, 'config');
-    mkdirSync(join(world.dir, 'documents'), { recursive: true });
-    mkdirSync(config, { recursive: true });
-    copyFileSync(join(process.env.XDG_CONFIG_HOME, 'mimeapps.list'), join(config, 'mimeapps.list'));
-    writeFileSync(join(config, 'user-dirs.dirs'), `XDG_DOCUMENTS_DIR="${join(world.dir, 'documents')}"\n`);
-    program = world.startProgram({ env: { XDG_CONFIG_HOME: config } });
-    try {
-      windowId = await world.waitForWindow('Brivane', 60000);
-      layout = (await world.waitForReport('the page', (r) => r.body?.kind === 'comforts-ready')).body.data;
-    } catch (error) {
-      error.message += `\n${program.stderrText}`;
-      throw error;
-    }
+    ({ world, program, windowId, data: layout } = await openProgram(
+      { name: 'writing', mounts: [fixtures], redirects: ['/chat=/comforts-e2e/page.html'] },
+      'comforts-ready', (w) => {
+        // The print-to-file printer writes into the Documents folder: one of
+        // this world's own. The URL handlers stay the sandbox's.
+        const config = join(w.dir, 'config');
+        mkdirSync(join(w.dir, 'documents'), { recursive: true });
+        mkdirSync(config, { recursive: true });
+        copyFileSync(join(process.env.XDG_CONFIG_HOME, 'mimeapps.list'), join(config, 'mimeapps.list'));
+        writeFileSync(join(config, 'user-dirs.dirs'), `XDG_DOCUMENTS_DIR="${join(w.dir, 'documents')}"\n`);
+        return { XDG_CONFIG_HOME: config };
+      }));
   });
   after(async () => { await world?.close(); });
 
