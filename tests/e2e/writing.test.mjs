@@ -112,10 +112,13 @@ describe('on a chat page', () => {
 
   test('Ctrl+P prints the page through the system dialog to a PDF with the page\'s text', async () => {
     pointAt(world, windowId, 700, layout.docs.y + 30, 1);
+    // Pressed twice in a row: one dialog.
     world.key(windowId, 'ctrl+p');
-    const dialog = await waitFor('the print dialog', () => {
-      try { return world.x('xdotool', ['search', '--onlyvisible', '--name', '^Print$']).split('\n')[0]; } catch { return null; }
-    });
+    world.key(windowId, 'ctrl+p');
+    const dialogs = () => {
+      try { return world.x('xdotool', ['search', '--onlyvisible', '--name', '^Print$']).split('\n'); } catch { return []; }
+    };
+    const dialog = (await waitFor('the print dialog', () => dialogs().length && dialogs()))[0];
     // The printers appear once the print system has been asked: here only
     // the print-to-file printer, first in the list.
     const d = world.geometry(dialog);
@@ -124,6 +127,7 @@ describe('on a chat page', () => {
       const shot = world.screenshot(join(world.dir, 'print-dialog.png'), 'root');
       return world.darkShare(shot, row) > 0.02;
     }, { timeoutMs: 60000, intervalMs: 500 });
+    assert.equal(dialogs().length, 1);
     world.x('xdotool', ['mousemove', '--sync', String(row.x + 46), String(row.y + 8), 'click', '1']);
     await sleep(500);
     keepScreenshot(world, 'root', 'print-dialog');

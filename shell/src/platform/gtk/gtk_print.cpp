@@ -6,6 +6,8 @@ namespace brivane::gtk {
 namespace {
 
 constexpr const char* kSettingsKey = "brivane-print-settings";
+// Set from the request until its dialog has closed: one dialog at a time.
+constexpr const char* kAskedKey = "brivane-print-asked";
 
 void on_finished(WebKitPrintOperation* operation, gpointer) { g_object_unref(operation); }
 
@@ -31,12 +33,17 @@ gboolean run_dialog(gpointer data) {
     } else {
         g_object_unref(operation);
     }
+    g_object_set_data(G_OBJECT(view), kAskedKey, nullptr);
     return G_SOURCE_REMOVE;
 }
 
 }  // namespace
 
 void print_page(WebKitWebView* view) {
+    // A second Ctrl+P while the dialog is up would open a second dialog
+    // inside the first one's loop.
+    if (g_object_get_data(G_OBJECT(view), kAskedKey)) return;
+    g_object_set_data(G_OBJECT(view), kAskedKey, GINT_TO_POINTER(1));
     // Not inside the key or menu event that asked: the dialog runs a loop of
     // its own until it closes.
     g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, run_dialog, g_object_ref(view), g_object_unref);
