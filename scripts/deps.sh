@@ -14,6 +14,7 @@ packages=(
   iproute2 util-linux strace procps
   librsvg2-bin appstream lintian libglib2.0-dev-bin
   pulseaudio gstreamer1.0-pulseaudio python3-dbus python3-gi
+  libenchant-2-dev hunspell-en-us poppler-utils
   nodejs npm chromium
 )
 missing=()

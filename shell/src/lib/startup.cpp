@@ -10,6 +10,7 @@
 #include "ipc/command_surface.hpp"
 #include "lib/diagnostics.hpp"
 #include "lib/page_needs.hpp"
+#include "lib/external_links.hpp"
 #include "lib/packed_injection.hpp"
 #include "lib/page_load_hook.hpp"
 #include "lib/page_recovery.hpp"
@@ -88,6 +89,7 @@ int run_application(platform::Backend& backend, platform::Process& process,
             (void)app.evaluate("main", std::move(*dispatch));
         }
     };
+    add_link_hooks(hooks, backend);
     backend.set_hooks(std::move(hooks));
 
     // 3. The generated context, on a thread with a big stack.

@@ -70,6 +70,8 @@ std::string_view predefined_id(Predefined entry) {
         case Predefined::Paste: return "paste";
         case Predefined::SelectAll: return "select-all";
         case Predefined::FullScreen: return "full-screen";
+        case Predefined::Find: return "find";
+        case Predefined::Print: return "print";
     }
     return "";
 }
@@ -82,10 +84,13 @@ MenuBar application_menu() {
          {predefined(P::About), separator(), own("settings"), separator(), predefined(P::Services),
           separator(), predefined(P::Hide), predefined(P::HideOthers), separator(),
           predefined(P::Quit)}},
-        {"File", {own("new-chat"), separator(), predefined(P::CloseWindow)}},
+        {"File",
+         {own("new-chat"), separator(), predefined(P::Print), separator(),
+          predefined(P::CloseWindow)}},
         {"Edit",
          {predefined(P::Undo), predefined(P::Redo), separator(), predefined(P::Cut),
-          predefined(P::Copy), predefined(P::Paste), predefined(P::SelectAll)}},
+          predefined(P::Copy), predefined(P::Paste), predefined(P::SelectAll), separator(),
+          predefined(P::Find)}},
         {"View",
          {own("search"), own("toggle-sidebar"), separator(), own("reload"), separator(),
           own("actual-size"), own("zoom-in"), own("zoom-out"), separator(),

@@ -11,6 +11,7 @@ namespace brivane::menu {
 enum class Predefined {
     About, Services, Hide, HideOthers, Quit, CloseWindow, Minimize,
     Undo, Redo, Cut, Copy, Paste, SelectAll, FullScreen,
+    Find, Print,  // the find bar above the page; the print dialog
 };
 
 struct Item {

@@ -148,6 +148,10 @@ struct Hooks {
     // area empty. Returns the address the backend loads in its place at
     // once, or nothing to leave the webview as it is.
     std::function<std::optional<std::string>(WebView&, ProcessEnd)> on_web_process_ended;
+    // The page's context menu on a link: whether "Open Link in Browser" is
+    // offered for its address, and handing the address to the system.
+    std::function<bool(const std::string& url)> link_opens_in_browser;
+    std::function<void(const std::string& url)> open_link_in_browser;
 };
 
 class Backend {

@@ -50,8 +50,8 @@ TEST(MenuModel, TreeHasSixSubmenusInOrderWithSeparatorsAndPredefinedEntries) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
         {"Brivane", {"[about]", "-", "settings", "-", "[services]", "-", "[hide]",
                      "[hide-others]", "-", "[quit]"}},
-        {"File", {"new-chat", "-", "[close-window]"}},
-        {"Edit", {"[undo]", "[redo]", "-", "[cut]", "[copy]", "[paste]", "[select-all]"}},
+        {"File", {"new-chat", "-", "[print]", "-", "[close-window]"}},
+        {"Edit", {"[undo]", "[redo]", "-", "[cut]", "[copy]", "[paste]", "[select-all]", "-", "[find]"}},
         {"View", {"search", "toggle-sidebar", "-", "reload", "-", "actual-size", "zoom-in",
                   "zoom-out", "-", "[full-screen]"}},
         {"Window", {"[minimize]", "[close-window]"}},

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "gtk_desktop_app.hpp"
+#include "gtk_comforts.hpp"
 #include "gtk_menu.hpp"
 #include "gtk_recovery.hpp"
 #include "gtk_shutdown.hpp"
@@ -211,6 +212,7 @@ Result<platform::WebView*> GtkBackend::create_window(const WindowSettings& setti
     gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(view));
     // Size and minimum size are the page area's; there is no maximum.
     size_by_page_area(GTK_WINDOW(window), GTK_WIDGET(view), settings);
+    add_writing_comforts(GTK_WINDOW(window), view, hooks_);
 
     WindowRecord record;
     record.window = std::make_unique<GtkWindowHandle>(settings.label, GTK_WINDOW(window));

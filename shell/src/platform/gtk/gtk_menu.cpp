@@ -8,6 +8,8 @@
 
 #include "menu/accelerator.hpp"
 #include "menu/menu.hpp"
+#include "platform/gtk/gtk_find_bar.hpp"
+#include "platform/gtk/gtk_print.hpp"
 
 namespace brivane::gtk {
 namespace {
@@ -48,6 +50,8 @@ Convention convention(Predefined entry) {
         case Predefined::Paste: return {"Paste", "CmdOrCtrl+V"};
         case Predefined::SelectAll: return {"Select All", "CmdOrCtrl+A"};
         case Predefined::FullScreen: return {"Full Screen", "F11"};
+        case Predefined::Find: return {"Find…", "CmdOrCtrl+F"};
+        case Predefined::Print: return {"Print…", "CmdOrCtrl+P"};
     }
     return {nullptr, ""};
 }
@@ -100,6 +104,13 @@ void native_effect(const Binding& b, GtkWindow* window) {
             return;
         default:
             break;
+    }
+    if (*b.predefined == Predefined::Find || *b.predefined == Predefined::Print) {
+        WebKitWebView* view = window && b.hooks->webview_of ? b.hooks->webview_of(window) : nullptr;
+        if (!view) return;
+        if (*b.predefined == Predefined::Find) show_find_bar(view);
+        else print_page(view);
+        return;
     }
     if (const char* command = editing_command(*b.predefined); command && window && b.hooks->webview_of) {
         if (WebKitWebView* view = b.hooks->webview_of(window))
