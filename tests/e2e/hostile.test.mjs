@@ -4,24 +4,12 @@
 // service's /chat sends the window to the row's first page.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync, readlinkSync } from 'node:fs';
 import { join } from 'node:path';
-import { World, repoRoot, programPath, openedAddresses } from './harness.mjs';
+import { World, repoRoot, openedAddresses, programProcesses } from './harness.mjs';
 
 const fixtures = `/e2e-hostile=${join(repoRoot, 'tests/e2e/hostile-fixtures')}`;
 let world = null;
 after(async () => { await world?.close(); });
-
-function programProcesses() {
-  const pids = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (readlinkSync(`/proc/${entry}/exe`) === programPath) pids.push(Number(entry));
-    } catch { /* gone, or not ours to read */ }
-  }
-  return pids;
-}
 
 const refused = (url) => ({ error: `Not allowed to open url ${url}` });
 
