@@ -1,12 +1,12 @@
 // One program per user and clean exits: a second start hands over to the
 // running window and ends with 0; a restart leaves exactly one new instance;
-// what the engine was about to write when the program went (a restart, the
-// update hand-off) is there for the next run.
+// what the engine was about to write when the program went (a restart) is
+// there for the next run. (On Linux the update hand-off leaves the program
+// running: the update test shows that road.)
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { World, repoRoot, programProcesses, requireSandbox, waitFor } from './harness.mjs';
+import { World, repoRoot, programProcesses, waitFor } from './harness.mjs';
 
 const fixtureDir = join(repoRoot, 'tests/e2e/instance-fixtures');
 const signIn = '/e2e-inst/sign-in.txt=e2e_signin=yes; Max-Age=86400; Secure; HttpOnly; SameSite=Lax';
@@ -96,37 +96,4 @@ test('a restart right after a sign-in: the new instance sends the cookies, and i
   // The new instance is the program's own child, not ours: close its window.
   world.requestClose(await world.waitForWindow('Brivane'));
   await waitFor('the new instance to end', () => programProcesses().length === 0);
-});
-
-test('the update hand-off right after a sign-in: the next start sends the cookies', async () => {
-  requireSandbox();
-  // 1.2.0 for this platform: a stand-in installer signed with the
-  // development key (instance-fixtures/update).
-  const updates = join(process.env.BRIVANE_E2E_DIR, 'handoff-updates');
-  mkdirSync(updates, { recursive: true });
-  const arch = { x64: 'x86_64', arm64: 'aarch64', ia32: 'i686', arm: 'armv7' }[process.arch] ?? process.arch;
-  writeFileSync(join(updates, 'latest.json'), JSON.stringify({
-    version: '1.2.0',
-    platforms: {
-      [`linux-${arch}`]: {
-        url: 'https://chat.brivane.ai/e2e-inst/update/Brivane-setup.exe',
-        signature: readFileSync(join(fixtureDir, 'update/Brivane-setup.exe.minisig')).toString('base64'),
-      },
-    },
-  }));
-  await startWorld('handoff-cookie', { then: 'install', mounts: [`/updates=${updates}`] });
-  const temp = join(world.dir, 'tmp');
-  mkdirSync(temp);
-  const first = world.startProgram({ env: { TMPDIR: temp } });
-  await world.waitForReport('the first run', loaded(1));
-  const { code } = await first.exited;
-  assert.equal(code, 0, first.stderrText);
-  // Handed off: the verified installer was written before the program went.
-  assert.equal(readdirSync(temp).filter((n) => /^Brivane-1\.2\.0-updater-/.test(n)).length, 1, readdirSync(temp).join());
-
-  rmSync(join(updates, 'latest.json'));  // nothing to offer the next run
-  const next = world.startProgram({ env: { TMPDIR: temp } });
-  await assertKeptAcrossExit(first);
-  world.requestClose(await world.waitForWindow('Brivane'));
-  assert.equal((await next.exited).code, 0, next.stderrText);
 });
