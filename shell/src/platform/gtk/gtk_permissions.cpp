@@ -131,7 +131,13 @@ void GtkPageNeeds::answer(Question* q, bool allowed, bool decided) {
             gtk_window_present(GTK_WINDOW(root));
         g_object_remove_weak_pointer(G_OBJECT(q->view), reinterpret_cast<gpointer*>(&q->view));
     }
-    if (GtkWidget* dialog = std::exchange(q->dialog, nullptr)) gtk_window_destroy(GTK_WINDOW(dialog));
+    if (GtkWidget* dialog = std::exchange(q->dialog, nullptr)) {
+        // The window may be finalised only later, when GTK lets go of its
+        // last reference (a key press in flight holds one); its "destroy"
+        // must not reach this question by then.
+        g_signal_handlers_disconnect_by_data(dialog, q);
+        gtk_window_destroy(GTK_WINDOW(dialog));
+    }
     questions_.erase(std::remove_if(questions_.begin(), questions_.end(),
                                     [q](const auto& open) { return open.get() == q; }),
                      questions_.end());
