@@ -5,9 +5,11 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { copyFileSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
 import { World, repoRoot, waitFor } from './harness.mjs';
+
+const shots = join(resolve(repoRoot, process.env.BRIVANE_BUILD_DIR || 'build/release'), 'screenshots');
 
 let world;
 after(async () => { await world?.close(); });
@@ -103,15 +105,22 @@ test('a killed web process: the chat page is loaded again at once and shows with
   world = await World.start({ name: 'recovery' });
   await withChat('first start', async ({ program, windowId }) => {
     const { took, noticedAfter } = await killChatPage(program);
-    // The program orders the reload as soon as the engine reports the
-    // ending; the rest of the time until the request is the engine starting
-    // a new web process, which on a loaded machine alone takes seconds (as
-    // the first navigation from the launcher does), so it is only reported.
     t.diagnostic(`asked for again ${took} ms after the kill; the program reloaded after ${noticedAfter} ms`);
-    assert.ok(noticedAfter !== null && noticedAfter < 3000, `the program reloaded after ${noticedAfter} ms`);
+    // The service sees the new request for the page, not only the program
+    // ordering it: the engine has to start a new web process in between.
+    assert.ok(took < 3000, `the chat page was asked for again ${took} ms after the kill`);
     await waitFor('the chat page loaded again', () => chatLoads().length === 2);
     assert.equal(chatLoads()[1].body.data.url, 'https://chat.brivane.ai/chat?app=desktop');
     assert.equal(chatLoads()[1].body.data.desktop, true, 'the desktop presentation is back');
+    // Painted again: the chat page's dark sidebar fills the left of the page
+    // area. The picture is kept with the other screenshots.
+    const shot = join(world.dir, 'recovered-chat.png');
+    await waitFor('the chat page on screen again', () => {
+      world.screenshot(shot, windowId);
+      return world.darkShare(shot, { x: 10, y: world.pageTop(windowId) + 300, width: 200, height: 100 }) > 0.5;
+    }, { timeoutMs: 15000 });
+    mkdirSync(shots, { recursive: true });
+    copyFileSync(shot, join(shots, 'window-recovered.png'));
     await waitFor('the notice on screen', () => noticeShare(windowId, join(world.dir, 'recovered.png')) > 0.5,
       { timeoutMs: 5000 });
     await waitFor('the notice gone again', () => noticeShare(windowId, join(world.dir, 'after-notice.png')) < 0.3,
