@@ -4,15 +4,16 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  startLook, markDesktop, settle, settleInPage, computed, showOfflineBanner, showUpdatePrompt,
-} from './css-harness.mjs';
+  startHarness, markDesktop, settle, settleInPage, computed, showOfflineBanner, showUpdatePrompt,
+} from './harness.mjs';
 
 let look;
 let chat;
 
 before(async () => {
-  look = await startLook();
-  chat = await look.open('/chat');
+  look = await startHarness();
+  // The cookie choice stays open: the sheet moves it out of the composer's way.
+  chat = await look.open('/chat?cookies=ask');
 });
 
 after(async () => {

@@ -2,13 +2,15 @@
 // throw-away certificate, Chromium with the service and status hosts mapped to
 // it, and pages that get the injection script the way the shell gives it
 // (document start, plus the page-load hook's two evaluations on service pages)
-// with a recording stand-in for the shell's IPC object.
+// with a recording stand-in for the shell's IPC object. The style tests and the
+// screenshots open the same service pages with the style sheet installed and
+// the root markers set (`open`, `markDesktop` and the helpers below them).
 import { chromium } from 'playwright-core';
 import { execFileSync } from 'node:child_process';
 import { X509Certificate, createHash } from 'node:crypto';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startServer } from '../fake-service/server.mjs';
 
@@ -21,7 +23,7 @@ export const statusPageUrl = product.status_page_url;
 // The launcher comes from the program's local origin, as in the Windows build.
 export const launcherUrl = `http://${product.windows_local_host}/index.html`;
 
-const buildDir = process.env.BRIVANE_BUILD_DIR || join(repoRoot, 'build', 'release');
+export const buildDir = resolve(repoRoot, process.env.BRIVANE_BUILD_DIR || join('build', 'release'));
 
 export function injectionScript() {
   const path = join(buildDir, 'injection.js');
@@ -73,6 +75,19 @@ const attachInvoke = () => {
   };
 };
 
+// Headless Chromium as every browser test runs it; `args` add switches.
+export function launchBrowser(args = []) {
+  return chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      ...args,
+    ],
+  });
+}
+
 export async function startHarness() {
   const dir = mkdtempSync(join(tmpdir(), 'brivane-web-'));
   const { cert, key, spkiHash } = makeCertificate(dir);
@@ -80,16 +95,10 @@ export async function startHarness() {
     port: 0, host: '127.0.0.1', cert, key,
     root: join(repoRoot, 'tests', 'fake-service', 'site'), mounts: [], record: null, redirects: [], requestLog: null,
   });
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: [
-      '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      `--host-resolver-rules=MAP * 127.0.0.1:${port}, EXCLUDE localhost`,
-      `--ignore-certificate-errors-spki-list=${spkiHash}`,
-    ],
-  });
+  const browser = await launchBrowser([
+    `--host-resolver-rules=MAP * 127.0.0.1:${port}, EXCLUDE localhost`,
+    `--ignore-certificate-errors-spki-list=${spkiHash}`,
+  ]);
   const injection = injectionScript();
   const contexts = new Set();
 
@@ -128,6 +137,20 @@ export async function startHarness() {
     page.on('load', rerun);
   }
 
+  // A service page as the style tests measure it: the injection script at
+  // document start and no shell stand-in, so the sheet is installed and the
+  // root markers set here, as the bridge sets them (see markDesktop).
+  // Options: width, height, reducedMotion, and markDesktop's.
+  async function open(path, { width = 1220, height = 820, reducedMotion = false, ...look } = {}) {
+    const page = await newPage({
+      bridge: false, before: [{ content: injection }], viewport: { width, height },
+      ...(reducedMotion ? { reducedMotion: 'reduce' } : {}),
+    });
+    await page.goto(serviceOrigin + path);
+    await markDesktop(page, look);
+    return page;
+  }
+
   async function close() {
     for (const context of contexts) await context.close().catch(() => {});
     await browser.close();
@@ -136,7 +159,7 @@ export async function startHarness() {
     rmSync(dir, { recursive: true, force: true });
   }
 
-  return { browser, port, reports, injection, newPage, addBridge, close };
+  return { browser, port, reports, injection, newPage, addBridge, open, close };
 }
 
 // Serves the packaged launcher page from the program's local origin.
@@ -158,3 +181,92 @@ export const userAgents = {
   macos: 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/130.0 Safari/537.36',
   linux: 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/130.0 Safari/537.36',
 };
+
+// Sets the root markers as the bridge does, and installs the style element
+// from the injected sheet text if the bridge has not done so already.
+export async function markDesktop(page, { platform = 'linux', theme, marker = true } = {}) {
+  await page.evaluate(({ platform, theme, marker }) => {
+    const root = document.documentElement;
+    if (marker) root.setAttribute('data-brivane-desktop', '');
+    else root.removeAttribute('data-brivane-desktop');
+    root.setAttribute('data-brivane-platform', platform);
+    if (theme) root.setAttribute('data-theme', theme);
+    let style = document.getElementById('brivane-desktop-style');
+    if (!style) {
+      style = document.createElement('style');
+      style.id = 'brivane-desktop-style';
+      style.textContent = window.__BRIVANE_DESKTOP_CSS__ || '';
+    }
+    document.head.appendChild(style);
+  }, { platform, theme, marker });
+  await settle(page);
+}
+
+// Lets style changes land before anything is measured: waits a frame and
+// runs every finite transition or animation of the page to its end.
+export function settle(page) {
+  return page.evaluate(settleInPage);
+}
+
+export async function settleInPage() {
+  const frame = () => new Promise((done) => requestAnimationFrame(() => done()));
+  await frame();
+  for (const animation of document.getAnimations()) {
+    if (Number.isFinite(animation.effect?.getComputedTiming().endTime)) animation.finish();
+  }
+  await frame();
+}
+
+// Computed values of [selector, property, pseudo-element?] triples, read in one
+// round trip; a missing element reads as null.
+export function computed(page, queries) {
+  return page.evaluate((queries) => queries.map(([selector, property, pseudo]) => {
+    const el = document.querySelector(selector);
+    return el ? getComputedStyle(el, pseudo || null).getPropertyValue(property) : null;
+  }), queries);
+}
+
+// The offline banner as the bridge builds it, shown.
+export async function showOfflineBanner(page) {
+  await page.evaluate(() => {
+    let banner = document.getElementById('desktopNetworkBanner');
+    if (!banner) {
+      banner = document.createElement('div');
+      banner.id = 'desktopNetworkBanner';
+      banner.setAttribute('role', 'status');
+      banner.setAttribute('aria-live', 'polite');
+      banner.textContent = "You're offline. Brivane will reconnect when your connection returns.";
+      document.body.appendChild(banner);
+    }
+    banner.classList.add('show');
+    document.documentElement.classList.add('brivane-offline');
+  });
+}
+
+// The restart prompt as the bridge builds it once an update is in place.
+export async function showUpdatePrompt(page, version = '1.2.0') {
+  await page.evaluate((version) => {
+    if (document.getElementById('brivane-update-toast')) return;
+    const toast = document.createElement('div');
+    toast.id = 'brivane-update-toast';
+    toast.setAttribute('role', 'status');
+    const copy = document.createElement('div');
+    copy.className = 'sud-copy';
+    const title = document.createElement('strong');
+    title.textContent = `Brivane ${version} is ready`;
+    const line = document.createElement('span');
+    line.textContent = 'Restart to finish updating.';
+    copy.append(title, line);
+    const go = document.createElement('button');
+    go.type = 'button';
+    go.className = 'sud-go';
+    go.textContent = 'Restart now';
+    const later = document.createElement('button');
+    later.type = 'button';
+    later.className = 'sud-later';
+    later.setAttribute('aria-label', 'Later');
+    later.textContent = 'Later';
+    toast.append(copy, go, later);
+    document.body.appendChild(toast);
+  }, version);
+}

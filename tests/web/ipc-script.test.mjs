@@ -8,14 +8,9 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { join } from 'node:path';
+import { buildDir, launchBrowser } from './harness.mjs';
 
-const repoRoot = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
-const buildDir = process.env.BRIVANE_BUILD_DIR || join(repoRoot, 'build', 'release');
 const KEY = randomBytes(32).toString('hex');
 const ORIGIN = 'https://page.test';
 
@@ -45,27 +40,21 @@ function transportStub({ replies }) {
   };
 }
 
-let browser, userDataDir, scripts, page;
+let browser, context, scripts, page;
 
 before(async () => {
   scripts = { page: writeIpcScript('page'), shell: writeIpcScript('shell'), key: writeIpcScript('key', KEY) };
-  userDataDir = mkdtempSync(join(tmpdir(), 'brivane-ipc-'));
-  browser = await chromium.launchPersistentContext(userDataDir, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  browser = await launchBrowser();
+  context = await browser.newContext();
 });
 
 after(async () => {
   await browser?.close();
-  if (userDataDir) rmSync(userDataDir, { recursive: true, force: true });
 });
 
 async function openPage(body, stub = {}) {
-  for (const p of browser.pages()) await p.close();
-  page = await browser.newPage();
+  for (const p of context.pages()) await p.close();
+  page = await context.newPage();
   await page.route(`${ORIGIN}/**`, (route) => {
     const path = new URL(route.request().url()).pathname;
     const html = path === '/frame.html' ? '<p>frame</p>' : `<!doctype html><body>${body}</body>`;

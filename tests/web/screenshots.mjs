@@ -5,11 +5,9 @@
 //   BRIVANE_BUILD_DIR=build/release node tests/web/screenshots.mjs [name ...]
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import {
-  startLook, markDesktop, showOfflineBanner, showUpdatePrompt, buildDir, settle, siteDir,
-} from './css-harness.mjs';
+import { startHarness, showOfflineBanner, showUpdatePrompt, buildDir, settle } from './harness.mjs';
 
-const out = join(buildDir(), 'screenshots');
+const out = join(buildDir, 'screenshots');
 mkdirSync(out, { recursive: true });
 
 const openSettings = (tab) => async (page) => {
@@ -41,7 +39,7 @@ const shots = [
   ['chat-860', '/chat', { width: 860 }, collapse],
 ];
 
-const look = await startLook({ root: siteDir });
+const look = await startHarness();
 try {
   const wanted = process.argv.slice(2);
   for (const [name, path, options, prepare] of shots) {
