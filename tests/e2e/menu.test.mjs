@@ -6,9 +6,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { World, repoRoot, waitFor } from './harness.mjs';
-
-const fixtures = `/menu-e2e=${join(repoRoot, 'tests/e2e/menu-fixtures')}`;
+import { World, waitFor } from './harness.mjs';
 
 // Positions inside the window of the menu bar's titles and of two entries,
 // as GTK lays them out with its default theme and font.
@@ -111,13 +109,13 @@ describe('on the fake chat page', () => {
   });
 });
 
-describe('on a chat page that reports menu actions, zoom and the clipboard', () => {
+describe('on the fake chat page with its first message selected', () => {
   let w;
   const menuActions = () => site(w.world, 'menu').map((b) => b.data.action);
   const zooms = () => site(w.world, 'zoom').map((b) => b.data.zoom);
 
   before(async () => {
-    w = await openProgram({ name: 'menu-page', mounts: [fixtures], redirects: ['/chat=/menu-e2e/chat.html'] });
+    w = await openProgram({ name: 'menu-page', redirects: ['/chat=/chat.html?copy=first'] });
     await w.world.waitForReport('the page with its text selected', (r) => r.body?.kind === 'selected');
   });
   after(async () => { await w?.world.close(); });
@@ -126,11 +124,11 @@ describe('on a chat page that reports menu actions, zoom and the clipboard', () 
     const { world, windowId } = w;
     world.key(windowId, 'ctrl+c');
     const copy = await world.waitForReport('the copy', (r) => r.body?.kind === 'copy');
-    assert.equal(copy.body.data.text, 'copied from the chat 7d1f');
-    await sleep(300);  // the page moves the focus to its text field
+    assert.equal(copy.body.data.text, 'Where can I compare the plans?');
+    await sleep(300);  // the page moves the focus to its message box
     world.key(windowId, 'ctrl+v');
-    const pasted = await world.waitForReport('the paste', (r) => r.body?.kind === 'pasted');
-    assert.equal(pasted.body.data.value, 'copied from the chat 7d1f');
+    const pasted = await world.waitForReport('the paste', (r) => r.body?.kind === 'message');
+    assert.equal(pasted.body.data.value, 'Where can I compare the plans?');
     await sleep(500);
     assert.deepEqual(menuActions(), []);
   });
@@ -157,6 +155,10 @@ describe('on a chat page that reports menu actions, zoom and the clipboard', () 
 
   test('View > Zoom In dispatches zoom-in; Edit > Copy copies and dispatches nothing', async () => {
     const { world, windowId } = w;
+    // Ctrl+backslash above hid the sidebar with the search field: the page
+    // shows it again, and Ctrl+K selects the field's text.
+    world.key(windowId, 'ctrl+backslash', 'ctrl+k');
+    await settle('the sidebar shown', () => notes(world, 'toggle-sidebar'), 2);
     const before = menuActions().length;
     const unzoomed = await settledShot(world, windowId, 'page-before');
     await choose(world, windowId, menuBar.view, entries.zoomIn);
@@ -180,9 +182,8 @@ describe('on the launcher page', () => {
   let w;
   before(async () => {
     // The connectivity probe fails, so the launcher stays with its offline state.
-    w = await openProgram({ name: 'menu-launcher', mounts: [fixtures],
-      redirects: ['/assets/brivane-star-v8-48.png=/menu-e2e/missing.png'] });
-    await waitFor('the failed probe', () => w.world.requests().some((r) => r.path.startsWith('/menu-e2e/missing.png')));
+    w = await openProgram({ name: 'menu-launcher', redirects: ['/assets/brivane-star-v8-48.png=/missing.png'] });
+    await waitFor('the failed probe', () => w.world.requests().some((r) => r.path.startsWith('/missing.png')));
   });
   after(async () => { await w?.world.close(); });
 

@@ -79,6 +79,13 @@
   window.addEventListener('online', reportNetwork);
   window.addEventListener('offline', reportNetwork);
 
+  // Every menu action that reaches the page, every change of its zoom, and
+  // what a copy took.
+  window.addEventListener('brivane:native-menu', function (event) { report('menu', { action: event.detail }); });
+  new MutationObserver(function () { report('zoom', { zoom: document.documentElement.style.zoom }); })
+    .observe(document.documentElement, { attributes: true, attributeFilter: ['style'] });
+  document.addEventListener('copy', function () { report('copy', { text: String(window.getSelection()) }); });
+
   // Keyboard: the page has shortcuts of its own and wants to see every key.
   document.addEventListener('keydown', function (event) {
     if (event.ctrlKey || event.metaKey) {
