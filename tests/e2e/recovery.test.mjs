@@ -56,6 +56,11 @@ function noticeShare(windowId, shot) {
   return world.darkShare(shot, { x: Math.floor(width / 2) - 60, y: world.pageTop(windowId) + 18, width: 120, height: 14 });
 }
 
+// The chat page painted: its dark sidebar fills the left of the page area.
+function chatShown(windowId, shot) {
+  return world.darkShare(shot, { x: 10, y: world.pageTop(windowId) + 300, width: 200, height: 100 }) > 0.5;
+}
+
 // The launcher's offline-style screen: painted, with the dark Try again
 // button in the band below the status line.
 function errorScreenShown(windowId, shot) {
@@ -112,17 +117,13 @@ test('a killed web process: the chat page is loaded again at once and shows with
     await waitFor('the chat page loaded again', () => chatLoads().length === 2);
     assert.equal(chatLoads()[1].body.data.url, 'https://chat.brivane.ai/chat?app=desktop');
     assert.equal(chatLoads()[1].body.data.desktop, true, 'the desktop presentation is back');
-    // Painted again: the chat page's dark sidebar fills the left of the page
-    // area. The picture is kept with the other screenshots.
-    const shot = join(world.dir, 'recovered-chat.png');
-    await waitFor('the chat page on screen again', () => {
-      world.screenshot(shot, windowId);
-      return world.darkShare(shot, { x: 10, y: world.pageTop(windowId) + 300, width: 200, height: 100 }) > 0.5;
-    }, { timeoutMs: 15000 });
+    // On screen again: the chat page with the notice at the top. The
+    // picture is kept with the other screenshots.
+    const shot = join(world.dir, 'recovered.png');
+    await waitFor('the chat page and the notice on screen',
+      () => noticeShare(windowId, shot) > 0.5 && chatShown(windowId, shot), { timeoutMs: 5000 });
     mkdirSync(shots, { recursive: true });
     copyFileSync(shot, join(shots, 'window-recovered.png'));
-    await waitFor('the notice on screen', () => noticeShare(windowId, join(world.dir, 'recovered.png')) > 0.5,
-      { timeoutMs: 5000 });
     await waitFor('the notice gone again', () => noticeShare(windowId, join(world.dir, 'after-notice.png')) < 0.3,
       { timeoutMs: 10000 });
     assert.match(program.stderrText,
@@ -196,10 +197,12 @@ test('a page over the memory limit is ended and loaded again', async () => {
     assert.match(program.stderrText, /^the page of window main went over its memory limit; loading https:\/\/chat\.brivane\.ai\/e2e-recovery\/hog\.html again$/m);
     assert.equal(world.reports().filter((r) => r.body?.kind === 'hog-done').length, 0, 'ended before it took 3 GiB');
   } finally {
-    // The engine keeps the file open while it runs.
+    // The engine keeps the file open while it runs, and its sandboxed
+    // processes can outlive the program by a moment: detach the file now,
+    // so the next program reads the machine's own.
     await world.close();
     world = null;
-    execFileSync('umount', ['/proc/meminfo']);
+    execFileSync('umount', ['--lazy', '/proc/meminfo']);
   }
 });
 
@@ -217,11 +220,8 @@ test('the profile on a full disk: the chat page still shows and one line says wh
     const program = world.startProgram({ env: { XDG_DATA_HOME: join(disk, 'data'), XDG_CACHE_HOME: join(disk, 'cache') } });
     const windowId = await world.waitForWindow('Brivane');
     await waitFor('the chat page', () => chatLoads().length > 0);
-    // Painted: the chat page's dark sidebar fills the left of the page area.
-    await waitFor('the chat page on screen', () => {
-      const shot = world.screenshot(join(world.dir, 'full-disk.png'), windowId);
-      return world.darkShare(shot, { x: 10, y: world.pageTop(windowId) + 300, width: 200, height: 100 }) > 0.5;
-    }, { timeoutMs: 15000 });
+    await waitFor('the chat page on screen',
+      () => chatShown(windowId, world.screenshot(join(world.dir, 'full-disk.png'), windowId)), { timeoutMs: 15000 });
     const lines = program.stderrText.split('\n').filter((l) => l.startsWith('cannot write to '));
     assert.equal(lines.length, 1, program.stderrText);
     assert.match(lines[0], new RegExp(`${join(disk, 'data', 'ai.brivane.desktop')}: No space left on device`));
