@@ -158,8 +158,10 @@ export class World {
     return child;
   }
 
+  // Bounded: `xdotool windowfocus --sync` waits for ever on a window whose
+  // program has died meanwhile.
   x(tool, args) {
-    return execFileSync(tool, args, { env: this.env(), encoding: 'utf8' }).trim();
+    return execFileSync(tool, args, { env: this.env(), encoding: 'utf8', timeout: 30000 }).trim();
   }
 
   async waitForWindow(title = 'Brivane', timeoutMs = 60000) {

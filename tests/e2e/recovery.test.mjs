@@ -5,7 +5,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readdirSync, readFileSync, readlinkSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { World, repoRoot, waitFor } from './harness.mjs';
 
@@ -174,6 +174,43 @@ test('a killed network process: the next navigation still works', async () => {
   });
   await world.close();
   world = null;
+});
+
+test('a network process that cannot start again: the program stays and shows the error screen', {
+  todo: 'the engine aborts the whole program when it cannot start its network process; see issue 19',
+}, async () => {
+  world = await World.start({ name: 'network-gone' });
+  let binary = null;
+  try {
+    await withChat('network process gone for good', async ({ program, windowId }) => {
+      const [network] = engineProcesses(program.pid, 'WebKitNetworkPr');
+      // The engine's own file, made impossible to run: no new one can start.
+      binary = readlinkSync(`/proc/${network.pid}/exe`);
+      const stub = join(world.dir, 'not-a-program');
+      writeFileSync(stub, '', { mode: 0o644 });
+      execFileSync('mount', ['--bind', stub, binary]);
+      process.kill(network.pid, 'SIGKILL');
+      await waitFor('the network process gone', () =>
+        !engineProcesses(program.pid, 'WebKitNetworkPr').some((p) => p.pid === network.pid));
+
+      const chat = chatLoads()[0].body.data;
+      world.clickInPage(windowId, chat.convoLink.x, chat.convoLink.y);
+      await waitFor('the error screen', () => {
+        if (program.exitCode !== null || program.signalCode !== null) {
+          assert.fail(`the program ended (${program.signalCode ?? program.exitCode}):\n${program.stderrText}`);
+        }
+        try {
+          return errorScreenShown(windowId, join(world.dir, 'network-gone.png'));
+        } catch {
+          return false;  // the window went with the program; the next round says so
+        }
+      }, { timeoutMs: 15000 });
+    });
+  } finally {
+    await world.close();
+    world = null;
+    if (binary) execFileSync('umount', ['--lazy', binary]);
+  }
 });
 
 test('a page over the memory limit is ended and loaded again', async () => {
