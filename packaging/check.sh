@@ -69,6 +69,8 @@ check "package installs the same tree" bash -c \
         <(cd '$stage' && find . -mindepth 1 | sed 's|^\./||' | sort)"
 check "package depends on computed libraries" bash -c \
   "dpkg-deb --field '$deb' Depends | grep -q 'libwebkitgtk-6.0'"
+check "package depends on a spelling dictionary" bash -c \
+  "dpkg-deb --field '$deb' Depends | grep -q 'hunspell-en-us | hunspell-dictionary'"
 check "lintian finds no error" lintian --fail-on error --tag-display-limit 0 "$deb"
 
 if ((failures)); then
