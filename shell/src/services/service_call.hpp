@@ -26,7 +26,6 @@ using Answer = std::optional<Result<std::string>>;
 // Reads a member of a command's argument object.
 Result<std::string> text_arg(const nlohmann::json& args, const char* name);
 Result<std::uint32_t> id_arg(const nlohmann::json& args, const char* name);
-Result<double> number_arg(const nlohmann::json& args, const char* name);
 Result<bool> flag_arg(const nlohmann::json& args, const char* name);
 // A member that may be missing or null.
 const nlohmann::json* optional_arg(const nlohmann::json& args, const char* name);

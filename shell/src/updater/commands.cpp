@@ -26,14 +26,6 @@ Result<bool> install_update(const UpdaterConfig& config, platform::Process& proc
     return true;
 }
 
-Result<std::optional<std::string>> check_update(platform::Process& process) {
-    return check_update(config_from_settings(settings()), process);
-}
-
-Result<bool> install_update(platform::Process& process, const std::function<void()>& exit_cleanup) {
-    return install_update(config_from_settings(settings()), process, exit_cleanup);
-}
-
 Result<void> validate_updater_settings(const UpdaterSettings& settings) {
     return validate_endpoints(settings.endpoints);
 }

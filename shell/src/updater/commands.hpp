@@ -16,17 +16,13 @@ namespace brivane::updater {
 
 // brivane_check_update: the newer version's text ("1.2.0"), or no value when
 // nothing newer is offered.
-Result<std::optional<std::string>> check_update(platform::Process& process);
+Result<std::optional<std::string>> check_update(const UpdaterConfig& config, platform::Process& process);
 
 // brivane_install_update: false when nothing newer is offered; otherwise
 // downloads, verifies and hands off. A Windows installer is started and the
 // process ends (exit code 0) after `exit_cleanup` ran; a Debian package goes
 // to the system's software installer and the answer is true, so the page can
 // offer the restart.
-Result<bool> install_update(platform::Process& process, const std::function<void()>& exit_cleanup);
-
-// The same with an explicit configuration.
-Result<std::optional<std::string>> check_update(const UpdaterConfig& config, platform::Process& process);
 Result<bool> install_update(const UpdaterConfig& config, platform::Process& process,
                             const std::function<void()>& exit_cleanup);
 
