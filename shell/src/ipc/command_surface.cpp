@@ -4,7 +4,7 @@
 #include "ipc/app_commands.hpp"
 #include "ipc/surface.hpp"
 #include "lib/app.hpp"
-#include "lib/diagnostics.hpp"
+#include "util/diagnostics.hpp"
 #include "services/builtins.hpp"
 
 namespace brivane::ipc {

@@ -96,8 +96,8 @@ private:
 // a thread with an 8 MiB stack, installs the local page service, runs the
 // event loop and creates the window `main` when it is ready. Returns the exit
 // code once the loop has ended (0 when the window is closed); fatal start-up
-// failures write one line to standard error and end the process with 101
-// through Process::exit.
+// failures write one line to standard error and end the process with
+// kFatalExitCode (util/diagnostics.hpp) through Process::exit.
 int run_application(platform::Backend& backend, platform::Process& process);
 
 }  // namespace brivane

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "lib/diagnostics.hpp"
+#include "util/diagnostics.hpp"
 #include "lib/service_host.hpp"
 
 namespace brivane {

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "ipc/command_surface.hpp"
-#include "lib/diagnostics.hpp"
+#include "util/diagnostics.hpp"
 #include "lib/page_needs.hpp"
 #include "lib/external_links.hpp"
 #include "lib/packed_injection.hpp"
@@ -22,11 +22,9 @@
 namespace brivane {
 namespace {
 
-constexpr int kFatalExit = 101;
-
 [[noreturn]] void fatal(platform::Process& process, const std::string& text) {
     write_error_line(text);
-    process.exit(kFatalExit);
+    process.exit(kFatalExitCode);
     std::abort();  // Process::exit does not come back
 }
 

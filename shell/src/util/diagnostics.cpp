@@ -1,4 +1,4 @@
-#include "lib/diagnostics.hpp"
+#include "util/diagnostics.hpp"
 
 #include <cstdio>
 #include <string>
