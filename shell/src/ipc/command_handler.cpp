@@ -1,6 +1,6 @@
 #include "ipc/command_handler.hpp"
 
-#include "ipc/json_text.hpp"
+#include "util/json_text.hpp"
 
 namespace brivane::ipc {
 

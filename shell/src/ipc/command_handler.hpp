@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ipc/worker_pool.hpp"
+#include "util/worker_pool.hpp"
 #include "platform/platform.hpp"
 #include "util/result.hpp"
 

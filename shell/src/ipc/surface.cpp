@@ -8,7 +8,7 @@
 #include "ipc/channel_scripts.hpp"
 #include "ipc/document_key.hpp"
 #include "ipc/drop_log.hpp"
-#include "ipc/json_text.hpp"
+#include "util/json_text.hpp"
 #include "ipc/url_opener.hpp"
 #include "ipc/window_service.hpp"
 #include "util/url.hpp"

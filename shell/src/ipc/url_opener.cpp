@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include <nlohmann/json.hpp>
+
 #include "acl/url_pattern.hpp"
+#include "ipc/link_click.js.hpp"
+#include "util/json_text.hpp"
 #include "util/url.hpp"
 
 namespace brivane::ipc {
@@ -95,46 +99,7 @@ std::optional<std::string> open_url_refusal(std::string_view url,
 }
 
 std::string link_click_script() {
-    return R"JS((function () {
-  'use strict';
-  if (window !== window.top) return;
-  var shell = window.__SHELL_INTERNALS__;
-  if (!shell) return;
-  var URLCtor = URL;
-  var EXTERNAL = ['http:', 'https:', 'mailto:', 'tel:'];
-  window.addEventListener('click', function (event) {
-    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
-    var path = event.composedPath();
-    var link = null;
-    for (var i = 0; i < path.length; i++) {
-      var node = path[i];
-      if (node && typeof node.nodeName === 'string' && node.nodeName.toUpperCase() === 'A') {
-        link = node;
-        break;
-      }
-    }
-    if (!link) return;
-    // An SVG link carries its addresses as animated strings.
-    var href = link.href;
-    if (href && typeof href === 'object') href = href.animVal;
-    if (!href) return;
-    var target = link.target;
-    if (target && typeof target === 'object') target = target.animVal;
-    if (target !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
-    var address;
-    try {
-      address = new URLCtor(href, document.baseURI);
-    } catch (e) {
-      return;
-    }
-    if (EXTERNAL.indexOf(address.protocol) < 0) return;
-    event.preventDefault();
-    try {
-      shell.invoke('open_url', { url: address.href }).catch(function () {});
-    } catch (e) { /* the click stays claimed */ }
-  });
-})();
-)JS";
+    return script_call(kLinkClickScript, json_text(nlohmann::json{{"command", "open_url"}}));
 }
 
 }  // namespace brivane::ipc

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "util/diagnostics.hpp"
-#include "lib/service_host.hpp"
+#include "util/service_host.hpp"
 
 namespace brivane {
 

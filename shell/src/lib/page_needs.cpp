@@ -4,7 +4,7 @@
 
 #include "ipc/url_opener.hpp"
 #include "lib/downloads.hpp"
-#include "lib/service_host.hpp"
+#include "util/service_host.hpp"
 #include "util/url.hpp"
 
 namespace brivane {

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ipc/json_text.hpp"
+#include "util/json_text.hpp"
 #include "lib/app.hpp"
 #include "services/events.hpp"
 #include "services/images.hpp"
@@ -17,10 +17,10 @@
 namespace brivane::services {
 
 struct Builtins::State {
-    State(platform::Backend& b, ipc::WorkerPool& p, BuiltinConfig c)
+    State(platform::Backend& b, WorkerPool& p, BuiltinConfig c)
         : backend(b), pool(p), config(std::move(c)), events(b), menus(b) {}
     platform::Backend& backend;
-    ipc::WorkerPool& pool;
+    WorkerPool& pool;
     const BuiltinConfig config;
     ResourceTables tables;
     Events events;
@@ -31,12 +31,12 @@ namespace {
 
 void answer(platform::Reply& reply, Result<std::string> result) {
     if (result) reply.resolve(std::move(*result));
-    else reply.reject(ipc::json_text_string(result.error()));
+    else reply.reject(json_text_string(result.error()));
 }
 
 }  // namespace
 
-Builtins::Builtins(platform::Backend& backend, ipc::WorkerPool& pool, BuiltinConfig config)
+Builtins::Builtins(platform::Backend& backend, WorkerPool& pool, BuiltinConfig config)
     : state_(std::make_unique<State>(backend, pool, std::move(config))) {}
 
 Builtins::~Builtins() = default;
@@ -53,10 +53,10 @@ bool Builtins::handle(std::string_view name, const nlohmann::json& args, const C
                      reply]() mutable {
             Answer result = updates_command(name, args, *table, hooks);
             if (result) answer(*reply, std::move(*result));
-            else reply->reject(ipc::json_text_string("Command " + name + " not found"));
+            else reply->reject(json_text_string("Command " + name + " not found"));
         };
         if (!s.pool.submit(std::move(task)))
-            reply->reject(ipc::json_text_string("the program is shutting down"));
+            reply->reject(json_text_string("the program is shutting down"));
         return true;
     }
 

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "ipc/worker_pool.hpp"
+#include "util/worker_pool.hpp"
 #include "platform/platform.hpp"
 #include "services/app_info.hpp"
 #include "services/paths.hpp"
@@ -35,7 +35,7 @@ BuiltinConfig builtin_config(App& app);
 
 class Builtins {
 public:
-    Builtins(platform::Backend& backend, ipc::WorkerPool& pool, BuiltinConfig config);
+    Builtins(platform::Backend& backend, WorkerPool& pool, BuiltinConfig config);
     ~Builtins();
     Builtins(const Builtins&) = delete;
     Builtins& operator=(const Builtins&) = delete;

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ipc/json_text.hpp"
+#include "util/json_text.hpp"
 
 namespace brivane::services {
 namespace {
@@ -28,7 +28,7 @@ Result<std::string> check(ResourceTable& table, const UpdateHooks& hooks) {
     if (json raw = json::parse(u.raw_manifest, nullptr, false); !raw.is_discarded())
         answer["raw_json"] = std::move(raw);
     answer["rid"] = table.add(std::make_shared<PendingUpdate>(u));
-    return ipc::json_text(answer);
+    return json_text(answer);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "updater/page_commands.hpp"
 
-#include "ipc/json_text.hpp"
+#include "util/json_text.hpp"
 #include "lib/app.hpp"
 #include "updater/commands.hpp"
 
@@ -9,7 +9,7 @@ namespace brivane::updater {
 Result<std::string> check_update_command(App& app) {
     auto found = check_update(config_from_settings(app.settings()), app.process());
     if (!found) return Error{found.error()};
-    return *found ? ipc::json_text_string(**found) : std::string("null");
+    return *found ? json_text_string(**found) : std::string("null");
 }
 
 Result<std::string> install_update_command(App& app) {

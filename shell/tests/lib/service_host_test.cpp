@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/service_host.hpp"
+#include "util/service_host.hpp"
 
 namespace brivane {
 namespace {

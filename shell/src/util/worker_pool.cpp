@@ -1,11 +1,11 @@
-#include "ipc/worker_pool.hpp"
+#include "util/worker_pool.hpp"
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 
-namespace brivane::ipc {
+namespace brivane {
 
 // Owned jointly by the pool and its threads, so a thread that outlives the
 // pool still has its queue to look at.
@@ -55,4 +55,4 @@ bool WorkerPool::submit(std::function<void()> task) {
     return true;
 }
 
-}  // namespace brivane::ipc
+}  // namespace brivane

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-namespace brivane::ipc {
+namespace brivane {
 
 class WorkerPool {
 public:
@@ -26,4 +26,4 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
-}  // namespace brivane::ipc
+}  // namespace brivane

@@ -1,4 +1,4 @@
-#include "lib/service_host.hpp"
+#include "util/service_host.hpp"
 
 #include "util/url.hpp"
 
