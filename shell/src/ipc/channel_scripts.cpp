@@ -7,8 +7,6 @@
 #include "util/json_text.hpp"
 #include "ipc/page_channel.js.hpp"
 #include "ipc/shell_channel.js.hpp"
-#include "ipc/url_opener.hpp"
-#include "ipc/window_service.hpp"
 
 namespace brivane::ipc {
 namespace {
@@ -34,7 +32,7 @@ std::string settings_json() {
 
 ChannelScripts channel_scripts() {
     const std::string settings = settings_json();
-    return {script_call(kPageChannelScript, settings) + link_click_script() + drag_region_script(),
+    return {script_call(kPageChannelScript, settings),
             script_call(kShellChannelScript, settings)};
 }
 

@@ -10,15 +10,13 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "ipc/command_table.hpp"
 #include "util/result.hpp"
 
 namespace brivane::services {
 
-struct Caller {
-    std::string window_label;
-    std::string webview_label;
-    std::uint64_t document = 0;
-};
+// The document a call came from, as the channel names it.
+using Caller = ipc::Caller;
 
 // nullopt: the command is not this service's.
 using Answer = std::optional<Result<std::string>>;

@@ -54,4 +54,36 @@ Answer updates_command(std::string_view name, const json& args, ResourceTable& t
     return std::string("null");
 }
 
+UpdateHooks update_hooks(std::shared_ptr<const Result<updater::UpdateService>> service,
+                         std::function<void()> exit_cleanup) {
+    UpdateHooks hooks;
+    hooks.check = [service]() -> Result<std::optional<updater::AvailableUpdate>> {
+        if (!*service) return fail(service->error());
+        return (*service)->check();
+    };
+    hooks.download_and_install = [service, exit_cleanup = std::move(exit_cleanup)](
+                                     const updater::AvailableUpdate& update) -> Result<void> {
+        if (!*service) return fail(service->error());
+        return (*service)->download_and_install(update, exit_cleanup);
+    };
+    return hooks;
+}
+
+Result<std::string> check_update_command(const UpdateHooks& hooks) {
+    if (!hooks.check) return fail("the update service is not available");
+    auto found = hooks.check();
+    if (!found) return fail(found.error());
+    return *found ? json_text_string((*found)->version) : std::string("null");
+}
+
+Result<std::string> install_update_command(const UpdateHooks& hooks) {
+    if (!hooks.check || !hooks.download_and_install) return fail("the update service is not available");
+    auto found = hooks.check();
+    if (!found) return fail(found.error());
+    if (!*found) return std::string("false");
+    auto installed = hooks.download_and_install(**found);
+    if (!installed) return fail(installed.error());
+    return std::string("true");
+}
+
 }  // namespace brivane::services

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "lib/downloads.hpp"
+#include "app/downloads.hpp"
 
 namespace brivane {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "lib/app.hpp"
+#include "app/app.hpp"
 #include "support/fake_platform.hpp"
 
 namespace brivane {

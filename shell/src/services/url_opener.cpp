@@ -1,4 +1,4 @@
-#include "ipc/url_opener.hpp"
+#include "services/url_opener.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -6,11 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "acl/url_pattern.hpp"
-#include "ipc/link_click.js.hpp"
+#include "services/link_click.js.hpp"
 #include "util/json_text.hpp"
 #include "util/url.hpp"
 
-namespace brivane::ipc {
+namespace brivane::services {
 namespace {
 
 bool matches_any(const std::vector<acl::ScopeEntry>& entries, std::string_view url) {
@@ -98,8 +98,23 @@ std::optional<std::string> open_url_refusal(std::string_view url,
     return std::nullopt;
 }
 
+Result<std::string> open_url(const nlohmann::json& args, const acl::Scope& scope,
+                             platform::Backend& backend) {
+    const nlohmann::json* url = args.is_object() && args.contains("url") ? &args["url"] : nullptr;
+    if (!url || !url->is_string()) return fail("open_url needs the address as the text url");
+    const std::string address = url->get<std::string>();
+    std::optional<std::string> with;
+    if (args.contains("with") && !args["with"].is_null()) {
+        const nlohmann::json& program = args["with"];
+        with = program.is_string() ? program.get<std::string>() : json_text(program);
+    }
+    if (auto refusal = open_url_refusal(address, with, scope)) return fail(*refusal);
+    if (auto opened = backend.open_with_system(address); !opened) return fail(opened.error());
+    return std::string("null");
+}
+
 std::string link_click_script() {
     return script_call(kLinkClickScript, json_text(nlohmann::json{{"command", "open_url"}}));
 }
 
-}  // namespace brivane::ipc
+}  // namespace brivane::services

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <sstream>
 
-#include "lib/injection.hpp"
-#include "lib/startup.hpp"
+#include "app/injection.hpp"
+#include "app/startup.hpp"
 #include "menu/menu.hpp"
 #include "support/fake_platform.hpp"
 

@@ -1,14 +1,14 @@
-#include "ipc/window_service.hpp"
+#include "services/window_service.hpp"
 
 #include <functional>
 #include <map>
 
 #include <nlohmann/json.hpp>
 
-#include "ipc/drag_region.js.hpp"
+#include "services/drag_region.js.hpp"
 #include "util/json_text.hpp"
 
-namespace brivane::ipc {
+namespace brivane::services {
 namespace {
 
 using nlohmann::json;
@@ -97,10 +97,20 @@ std::optional<Result<std::string>> window_command(std::string_view command, cons
     return std::nullopt;
 }
 
+std::optional<Result<std::string>> window_call(std::string_view command, const json& args,
+                                               const std::string& label,
+                                               platform::Backend& backend) {
+    Window* target = nullptr;
+    for (Window* w : backend.windows())
+        if (w && w->label() == label) target = w;
+    if (!target) return Result<std::string>(fail("window " + label + " not found"));
+    return window_command(command, args, *target, backend);
+}
+
 std::string drag_region_script() {
     const nlohmann::json config = {{"startDragging", kStartDragging},
                                    {"toggleMaximize", kToggleMaximize}};
     return script_call(kDragRegionScript, json_text(config));
 }
 
-}  // namespace brivane::ipc
+}  // namespace brivane::services

@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "lib/app.hpp"
-#include "lib/context.hpp"
+#include "app/app.hpp"
+#include "app/context.hpp"
 
 namespace brivane {
 

@@ -12,7 +12,7 @@
 #include "platform/platform.hpp"
 #include "util/result.hpp"
 
-namespace brivane::ipc {
+namespace brivane::services {
 
 inline constexpr std::string_view kToggleMaximize = "window|toggle_maximize";
 inline constexpr std::string_view kStartDragging = "window|start_dragging";
@@ -24,8 +24,13 @@ std::optional<Result<std::string>> window_command(std::string_view command,
                                                   platform::Window& window,
                                                   platform::Backend& backend);
 
+// The same for the window labelled `label`, which must exist.
+std::optional<Result<std::string>> window_call(std::string_view command, const nlohmann::json& args,
+                                               const std::string& label,
+                                               platform::Backend& backend);
+
 // Document-start script for elements marked `data-shell-drag-region`: a
 // primary press sends start-dragging, a double press the maximize toggle.
 std::string drag_region_script();
 
-}  // namespace brivane::ipc
+}  // namespace brivane::services

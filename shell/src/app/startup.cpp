@@ -1,4 +1,4 @@
-#include "lib/startup.hpp"
+#include "app/startup.hpp"
 
 #include <cstdlib>
 #include <map>
@@ -7,13 +7,13 @@
 #include <string>
 #include <utility>
 
-#include "ipc/command_surface.hpp"
+#include "app/commands.hpp"
 #include "util/diagnostics.hpp"
-#include "lib/page_needs.hpp"
-#include "lib/external_links.hpp"
-#include "lib/packed_injection.hpp"
-#include "lib/page_load_hook.hpp"
-#include "lib/page_recovery.hpp"
+#include "app/page_needs.hpp"
+#include "app/external_links.hpp"
+#include "app/packed_injection.hpp"
+#include "app/page_load_hook.hpp"
+#include "app/page_recovery.hpp"
 #include "menu/menu.hpp"
 #include "pages/page_service.hpp"
 #include "updater/commands.hpp"
@@ -56,15 +56,15 @@ int run_application(platform::Backend& backend, platform::Process& process,
     // the engine was about to write survives.
     app.add_exit_cleanup([&backend] { backend.shutdown(); });
 
-    // 2. Pieces 1-7 in order. The URL opener service and the command handler
-    // live in the command surface; its document-start script comes first so
+    // 2. Pieces 1-7 in order. Every command is in the channel's one table
+    // (app/commands.cpp); the channel's document-start scripts come first so
     // the host IPC object exists when the injection script runs.
-    shell.surface = ipc::make_command_surface(app);
-    ipc::ChannelScripts channel = shell.surface->document_start_scripts();
+    shell.surface = make_command_surface(app);
+    ipc::ChannelScripts channel = page_scripts();
     backend.add_shell_world_script(std::move(channel.shell_world));
     backend.add_document_start_script(std::move(channel.page_world));
-    // The update service: its settings are checked when the context is
-    // built (below); it is used only through the update commands.
+    // The update service is built once with the command table; its settings
+    // are checked when the context is built (below).
     backend.add_document_start_script(std::string(*script));
 
     platform::Hooks hooks;

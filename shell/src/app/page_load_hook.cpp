@@ -1,4 +1,4 @@
-#include "lib/page_load_hook.hpp"
+#include "app/page_load_hook.hpp"
 
 #include <utility>
 

@@ -1,14 +1,19 @@
-// The URL opener service: which addresses `open_url` may hand to the system's
-// default handler, and the document script that routes link clicks to it.
+// The URL opener service: `open_url`, which addresses it may hand to the
+// system's default handler, and the document script that routes link clicks
+// to it.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "acl/permissions.hpp"
+#include <nlohmann/json_fwd.hpp>
 
-namespace brivane::ipc {
+#include "acl/permissions.hpp"
+#include "platform/platform.hpp"
+#include "util/result.hpp"
+
+namespace brivane::services {
 
 // Longest address handed to the system; longer ones are refused.
 inline constexpr std::size_t kMaxOpenUrlLength = 8192;
@@ -20,6 +25,11 @@ inline constexpr std::size_t kMaxOpenUrlLength = 8192;
 std::optional<std::string> open_url_refusal(std::string_view url,
                                             const std::optional<std::string>& with,
                                             const acl::Scope& scope);
+
+// open_url: hands the text `url` of `args` to the system's handler when
+// open_url_refusal has no objection; the answer is null.
+Result<std::string> open_url(const nlohmann::json& args, const acl::Scope& scope,
+                             platform::Backend& backend);
 
 // Whether an address is one the system handler may receive: an https address
 // with a host and no user information (not even an empty one), a mailto
@@ -33,4 +43,4 @@ bool safe_for_system_handler(std::string_view url);
 // tel address goes to `open_url` instead of the webview.
 std::string link_click_script();
 
-}  // namespace brivane::ipc
+}  // namespace brivane::services

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/page_load_hook.hpp"
+#include "app/page_load_hook.hpp"
 #include "support/fake_platform.hpp"
 
 namespace brivane {

@@ -1,9 +1,9 @@
-#include "lib/page_needs.hpp"
+#include "app/page_needs.hpp"
 
 #include <memory>
 
-#include "ipc/url_opener.hpp"
-#include "lib/downloads.hpp"
+#include "services/url_opener.hpp"
+#include "app/downloads.hpp"
 #include "util/service_host.hpp"
 #include "util/url.hpp"
 
@@ -35,7 +35,7 @@ std::string origin_of(std::string_view address) {
 // or not, is a page's own pop-up.
 bool new_unnamed_window(std::string_view name) { return name == "_blank"; }
 
-bool may_go_to_system(std::string_view address) { return ipc::safe_for_system_handler(address); }
+bool may_go_to_system(std::string_view address) { return services::safe_for_system_handler(address); }
 
 }  // namespace
 

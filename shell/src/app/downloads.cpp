@@ -1,4 +1,4 @@
-#include "lib/downloads.hpp"
+#include "app/downloads.hpp"
 
 #include <fcntl.h>
 #include <stdio.h>

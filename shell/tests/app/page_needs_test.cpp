@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/page_needs.hpp"
+#include "app/page_needs.hpp"
 
 namespace brivane {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/external_links.hpp"
+#include "app/external_links.hpp"
 #include "support/fake_platform.hpp"
 
 namespace brivane {

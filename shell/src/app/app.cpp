@@ -1,10 +1,10 @@
-#include "lib/app.hpp"
+#include "app/app.hpp"
 
 #include <chrono>
 #include <cstdlib>
 #include <utility>
 
-#include "lib/context.hpp"
+#include "app/context.hpp"
 
 namespace brivane {
 

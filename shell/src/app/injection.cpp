@@ -1,4 +1,4 @@
-#include "lib/injection.hpp"
+#include "app/injection.hpp"
 
 #include "util/json_text.hpp"
 

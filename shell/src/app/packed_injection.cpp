@@ -1,6 +1,6 @@
-#include "lib/packed_injection.hpp"
+#include "app/packed_injection.hpp"
 
-#include "lib/injection.hpp"
+#include "app/injection.hpp"
 
 namespace brivane {
 namespace {

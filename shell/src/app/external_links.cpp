@@ -1,10 +1,10 @@
-#include "lib/external_links.hpp"
+#include "app/external_links.hpp"
 
-#include "ipc/url_opener.hpp"
+#include "services/url_opener.hpp"
 
 namespace brivane {
 
-bool opens_in_browser(std::string_view url) { return ipc::safe_for_system_handler(url); }
+bool opens_in_browser(std::string_view url) { return services::safe_for_system_handler(url); }
 
 Result<void> open_in_browser(platform::Backend& backend, const std::string& url) {
     // Asked again here: the menu was built a moment ago, and this is the
