@@ -16,7 +16,7 @@
 #include "app/page_recovery.hpp"
 #include "menu/menu.hpp"
 #include "pages/page_service.hpp"
-#include "updater/commands.hpp"
+#include "updater/endpoint.hpp"
 #include "util/url.hpp"
 
 namespace brivane {
@@ -99,7 +99,7 @@ int run_application(platform::Backend& backend, platform::Process& process,
     // 4. The application from the context: settings, services, local pages.
     app.context_ = std::make_unique<Context>(std::move(*context));
     const Settings& settings = app.settings();
-    if (auto valid = updater::validate_updater_settings(settings.updater); !valid) {
+    if (auto valid = updater::validate_endpoints(settings.updater.endpoints); !valid) {
         fatal(process, "failed to initialise the update service: " + valid.error());
     }
     shell.page_load.emplace(script, url::host_of(settings.service_origin));
