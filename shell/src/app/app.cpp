@@ -57,12 +57,6 @@ void App::run_exit_cleanup() {
     for (auto it = steps.rbegin(); it != steps.rend(); ++it) (*it)();
 }
 
-void App::exit(int code) {
-    run_exit_cleanup();
-    process_.exit(code);
-    std::abort();  // Process::exit does not come back
-}
-
 void App::restart_here() {
     run_exit_cleanup();
     // The new instance starts before this one ends; if it cannot be started

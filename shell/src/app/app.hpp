@@ -64,9 +64,6 @@ public:
     // Runs the exit clean-up; later calls do nothing.
     void run_exit_cleanup();
 
-    // Runs the exit clean-up and ends the process with `code`.
-    [[noreturn]] void exit(int code);
-
     // Restarts the program: exit clean-up, start the own executable again with
     // the same arguments (a failure to start it is ignored), end with code 0.
     // From another thread the restart is handed to the event loop and the

@@ -55,7 +55,7 @@ TEST(Restart, FromAnotherThreadWithoutALoopTheCallerRestartsItself) {
     EXPECT_EQ(process.log, (std::vector<std::string>{"spawn", "exit 0"}));
 }
 
-TEST(App, ExitRunsTheCleanUpOnceNewestFirst) {
+TEST(App, TheExitCleanUpRunsOnceNewestFirst) {
     FakeBackend backend;
     FakeProcess process;
     App app(backend, process);
@@ -63,7 +63,8 @@ TEST(App, ExitRunsTheCleanUpOnceNewestFirst) {
     app.add_exit_cleanup([&] { ran.push_back(1); });
     app.add_exit_cleanup([&] { ran.push_back(2); });
     app.run_exit_cleanup();
-    EXPECT_EQ(exit_code_of([&] { app.exit(7); }), 7);
+    // Ending the process runs it again: nothing more happens.
+    EXPECT_EQ(exit_code_of([&] { app.restart(); }), 0);
     EXPECT_EQ(ran, (std::vector<int>{2, 1}));
 }
 
