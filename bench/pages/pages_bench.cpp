@@ -3,7 +3,7 @@
 // process; the counters show the packed and served sizes.
 #include <benchmark/benchmark.h>
 
-#include "lib/packed_injection.hpp"
+#include "app/packed_injection.hpp"
 #include "pages/page_service.hpp"
 
 namespace {

@@ -12,7 +12,6 @@
 #include <string>
 
 #include "support.hpp"
-#include "updater/commands.hpp"
 #include "updater/minisign.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // Brivane Desktop on Linux: the GTK 4 + WebKitGTK backend wired to the core.
 #include "gtk_backend.hpp"
 #include "gtk_recovery.hpp"
-#include "lib/app.hpp"
+#include "app/app.hpp"
 #include "posix_process.hpp"
 #include "settings/settings.hpp"
 

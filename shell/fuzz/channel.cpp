@@ -9,8 +9,9 @@
 #include <string_view>
 
 #include "acl/permissions.hpp"
+#include "app/commands.hpp"
 #include "ipc/surface.hpp"
-#include "ipc/url_opener.hpp"
+#include "services/url_opener.hpp"
 #include "support/channel_driver.hpp"
 #include "support/fake_platform.hpp"
 
@@ -30,9 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     backend.add_window("main");
     test::ChannelDriver channel;
     int restarts = 0;
+    services::BuiltinConfig config;
+    config.updates.check = [] { return Result<std::optional<updater::AvailableUpdate>>(std::optional<updater::AvailableUpdate>()); };
     ipc::SurfaceParts parts{backend, acl::build_tables("https://chat.brivane.ai"),
-                            {{"brivane_check_update", [] { return Result<std::string>(std::string("null")); }}},
-                            [&restarts] { ++restarts; }, [](std::string_view) {}, 1};
+                            command_table({backend, std::move(config), [&restarts] { ++restarts; }, 1}),
+                            [](std::string_view) {}};
     parts.make_key = channel.key_maker();
     auto surface = ipc::make_surface(std::move(parts));
     test::FakeWebView webview("main");
@@ -52,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& reply : replies)
         if (reply->count() > 1) std::abort();
     for (const std::string& address : backend.opened)
-        if (!ipc::safe_for_system_handler(address)) std::abort();
+        if (!services::safe_for_system_handler(address)) std::abort();
     if (page == kPages[2] && (!backend.opened.empty() || restarts != 0)) std::abort();
     return 0;
 }

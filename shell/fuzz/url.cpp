@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "ipc/url_opener.hpp"
+#include "services/url_opener.hpp"
 #include "util/url.hpp"
 
 using namespace brivane;
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto parts = url::parse(text);
     (void)url::host_of(text);
-    if (!ipc::safe_for_system_handler(text)) return 0;
+    if (!services::safe_for_system_handler(text)) return 0;
     if (!parts) std::abort();
     for (unsigned char c : text)
         if (c <= 0x20 || c >= 0x7f) std::abort();

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "lib/injection.hpp"
+#include "app/injection.hpp"
 
 namespace {
 bool read_file(const char* path, std::string& out) {

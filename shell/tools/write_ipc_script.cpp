@@ -6,14 +6,14 @@
 #include <iostream>
 #include <string_view>
 
-#include "ipc/channel_scripts.hpp"
+#include "app/commands.hpp"
 
 int main(int argc, char** argv) {
     const std::string_view what = argc > 1 ? argv[1] : "";
     if (argc == 2 && what == "page") {
-        std::cout << brivane::ipc::channel_scripts().page_world;
+        std::cout << brivane::page_scripts().page_world;
     } else if (argc == 2 && what == "shell") {
-        std::cout << brivane::ipc::channel_scripts().shell_world;
+        std::cout << brivane::page_scripts().shell_world;
     } else if (argc == 3 && what == "key") {
         std::cout << brivane::ipc::key_delivery_script(argv[2]);
     } else {

@@ -4,11 +4,9 @@
 
 #include "ipc/call_text.hpp"
 #include "ipc/channel_key.js.hpp"
-#include "ipc/json_text.hpp"
+#include "util/json_text.hpp"
 #include "ipc/page_channel.js.hpp"
 #include "ipc/shell_channel.js.hpp"
-#include "ipc/url_opener.hpp"
-#include "ipc/window_service.hpp"
 
 namespace brivane::ipc {
 namespace {
@@ -30,26 +28,16 @@ std::string settings_json() {
     return json_text(settings);
 }
 
-std::string call_with(std::string_view function, std::string_view arguments) {
-    std::string out;
-    out.reserve(function.size() + arguments.size() + 8);
-    out += function;
-    out += '(';
-    out += arguments;
-    out += ");\n";
-    return out;
-}
-
 }  // namespace
 
 ChannelScripts channel_scripts() {
     const std::string settings = settings_json();
-    return {call_with(kPageChannelScript, settings) + link_click_script() + drag_region_script(),
-            call_with(kShellChannelScript, settings)};
+    return {script_call(kPageChannelScript, settings),
+            script_call(kShellChannelScript, settings)};
 }
 
 std::string key_delivery_script(std::string_view key) {
-    return call_with(kChannelKeyScript, json_text_string(key) + ", " + settings_json());
+    return script_call(kChannelKeyScript, json_text_string(key) + ", " + settings_json());
 }
 
 }  // namespace brivane::ipc

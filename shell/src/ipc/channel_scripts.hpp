@@ -17,9 +17,8 @@ namespace brivane::ipc {
 inline constexpr std::string_view kTransportGlobal = "__BRIVANE_IPC_POST__";
 
 struct ChannelScripts {
-    // For the page's own world: __SHELL_INTERNALS__, then the URL opener's
-    // link-click interception and the window service's drag regions, which
-    // call through it.
+    // For the page's own world: __SHELL_INTERNALS__ (the services' own
+    // document scripts follow it; see app/commands.hpp).
     std::string page_world;
     // For the shell's own world: the half that holds the key and the transport.
     std::string shell_world;

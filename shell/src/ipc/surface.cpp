@@ -6,11 +6,10 @@
 
 #include "ipc/call_text.hpp"
 #include "ipc/channel_scripts.hpp"
+#include "ipc/command_table.hpp"
 #include "ipc/document_key.hpp"
 #include "ipc/drop_log.hpp"
-#include "ipc/json_text.hpp"
-#include "ipc/url_opener.hpp"
-#include "ipc/window_service.hpp"
+#include "util/json_text.hpp"
 #include "util/url.hpp"
 
 namespace brivane::ipc {
@@ -37,11 +36,7 @@ public:
           log_line_(parts.log_line),
           drops_(std::move(parts.log_line)),
           local_origin_(url::parse(backend_.local_origin())),
-          pool_(parts.worker_threads),
-          handler_(std::move(parts.async_commands), std::move(parts.restart), pool_),
-          builtins_(backend_, pool_, std::move(parts.builtins)) {}
-
-    ChannelScripts document_start_scripts() const override { return channel_scripts(); }
+          commands_(std::move(parts.commands)) {}
 
     void document_committed(platform::WebView& webview, const std::string& url) override {
         Document& document = documents_[webview.label()];
@@ -107,73 +102,22 @@ public:
             return;
         }
 
-        if (name == "open_url") {
-            open_url(args, access, *reply);
-        } else if (name.rfind("window|", 0) == 0) {
-            window(name, args, message.window_label, *reply);
-        } else if (acl::is_builtin_command(name) &&
-                   builtins_.handle(name, args,
-                                    {message.window_label, message.webview_label, message.document},
-                                    reply)) {
-            // answered by its service
-        } else if (acl::is_builtin_command(name) || !handler_.handle(name, reply)) {
-            reply->reject(not_found(name));
+        const Handler* handler = commands_.find(name);
+        if (!handler) {
+            reply->reject(json_text_string("Command " + name + " not found"));
+            return;
         }
+        (*handler)(Call{name, args,
+                        Caller{message.window_label, message.webview_label, message.document},
+                        permissions_.scopes(access.scopes), std::move(reply)});
     }
 
 private:
-    static std::string not_found(const std::string& name) {
-        return json_text_string("Command " + name + " not found");
-    }
-
     bool is_local(const std::string& document_url) const {
         if (!local_origin_) return false;
         auto page = url::parse(document_url);
         return page && page->scheme == local_origin_->scheme && page->host == local_origin_->host &&
                page->port == local_origin_->port && !page->userinfo;
-    }
-
-    void open_url(const json& args, const acl::Access& access, platform::Reply& reply) {
-        const json* url = member(args, "url");
-        if (!url || !url->is_string()) {
-            reply.reject(json_text_string("open_url needs the address as the text url"));
-            return;
-        }
-        const std::string address = url->get<std::string>();
-        std::optional<std::string> with;
-        if (const json* program = member(args, "with"); program && !program->is_null())
-            with = program->is_string() ? program->get<std::string>() : json_text(*program);
-
-        const acl::Scope scope = permissions_.scopes(access.scopes);
-        if (auto refusal = open_url_refusal(address, with, scope)) {
-            reply.reject(json_text_string(*refusal));
-            return;
-        }
-        auto opened = backend_.open_with_system(address);
-        if (!opened) {
-            reply.reject(json_text_string(opened.error()));
-            return;
-        }
-        reply.resolve("null");
-    }
-
-    void window(const std::string& name, const json& args, const std::string& label,
-                platform::Reply& reply) {
-        platform::Window* target = nullptr;
-        for (platform::Window* w : backend_.windows())
-            if (w && w->label() == label) target = w;
-        if (!target) {
-            reply.reject(json_text_string("window " + label + " not found"));
-            return;
-        }
-        auto result = window_command(name, args, *target, backend_);
-        if (!result) {
-            reply.reject(not_found(name));
-        } else if (!*result) {
-            reply.reject(json_text_string(result->error()));
-        } else {
-            reply.resolve(std::move(result->value()));
-        }
     }
 
     struct Document {
@@ -188,9 +132,7 @@ private:
     const std::function<void(std::string_view)> log_line_;
     DropLog drops_;
     const std::optional<url::Parts> local_origin_;
-    WorkerPool pool_;
-    CommandHandler handler_;
-    services::Builtins builtins_;
+    const CommandTable commands_;
 };
 
 }  // namespace

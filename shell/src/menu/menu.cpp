@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "lib/injection.hpp"
+#include "util/json_text.hpp"
 
 namespace brivane::menu {
 namespace {

@@ -1,8 +1,8 @@
-// The shell's built-in services behind the command surface: application
-// information, events, images, menus, paths, resources, tray, updates and
-// webviews (the URL opener and the window service live in the IPC layer).
-// The surface checks the key and the permissions first; this only routes a
-// permitted call to its service and answers it.
+// The shell's built-in services that keep state for the pages: application
+// information, events, images, menus, paths, resources, tray and webviews,
+// with the resource handles of each document, and the update hooks. The
+// command table (app/commands.cpp) sends each permitted call here by the
+// service part of its name.
 #pragma once
 
 #include <memory>
@@ -10,16 +10,12 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "ipc/worker_pool.hpp"
 #include "platform/platform.hpp"
 #include "services/app_info.hpp"
 #include "services/paths.hpp"
+#include "services/resources.hpp"
 #include "services/service_call.hpp"
 #include "services/updates.hpp"
-
-namespace brivane {
-class App;
-}
 
 namespace brivane::services {
 
@@ -29,22 +25,21 @@ struct BuiltinConfig {
     UpdateHooks updates;
 };
 
-// The real program's values: settings, XDG folders of the identifier, the
-// update service built from the settings.
-BuiltinConfig builtin_config(App& app);
-
 class Builtins {
 public:
-    Builtins(platform::Backend& backend, ipc::WorkerPool& pool, BuiltinConfig config);
+    Builtins(platform::Backend& backend, BuiltinConfig config);
     ~Builtins();
     Builtins(const Builtins&) = delete;
     Builtins& operator=(const Builtins&) = delete;
 
-    // Event-loop thread. False when no built-in service here has the command;
-    // otherwise the call is answered through `reply` (update commands later,
-    // from a worker).
-    bool handle(std::string_view name, const nlohmann::json& args, const Caller& caller,
-                const std::shared_ptr<platform::Reply>& reply);
+    // Event-loop thread. A command of the services that answer at once (all
+    // but the updates); nullopt when none of them has it.
+    Answer command(std::string_view name, const nlohmann::json& args, const Caller& caller);
+
+    // Event-loop thread: the calling document's resource handles, for an
+    // updates command that runs on a worker with its own reference.
+    std::shared_ptr<ResourceTable> resources(const Caller& caller);
+    const UpdateHooks& updates() const;
 
 private:
     struct State;

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ipc/json_text.hpp"
+#include "util/json_text.hpp"
 
 namespace brivane::services {
 
@@ -46,7 +46,7 @@ std::string Events::delivery_script(std::string_view event, std::uint32_t listen
                                     const json& payload) {
     const json detail = {{"event", std::string(event)}, {"id", listener}, {"payload", payload}};
     return "(function(){try{window.dispatchEvent(new CustomEvent('brivane:event',{detail:" +
-           ipc::json_text(detail) + "}));}catch(e){}})();";
+           json_text(detail) + "}));}catch(e){}})();";
 }
 
 bool Events::current(const Listener& listener) const {

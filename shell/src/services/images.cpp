@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ipc/json_text.hpp"
+#include "util/json_text.hpp"
 
 namespace brivane::services {
 namespace {
@@ -140,8 +140,8 @@ Answer images_command(std::string_view name, const json& args, ResourceTable& ta
     if (!rid) return failure(rid.error());
     auto image = table.get<Image>(*rid);
     if (!image) return failure("resource id " + std::to_string(*rid) + " is not an image");
-    if (name == "image|size") return ipc::json_text(json{{"width", image->width}, {"height", image->height}});
-    return ipc::json_text(json(image->rgba));
+    if (name == "image|size") return json_text(json{{"width", image->width}, {"height", image->height}});
+    return json_text(json(image->rgba));
 }
 
 }  // namespace brivane::services

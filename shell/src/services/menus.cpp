@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ipc/json_text.hpp"
+#include "util/json_text.hpp"
 #include "menu/accelerator.hpp"
 #include "menu/menu.hpp"
 
@@ -248,7 +248,7 @@ Answer Menus::command(std::string_view name, const json& args, const Caller& cal
             list.push_back({{"rid", handle_of(child, table)},
                             {"kind", std::string(kind_name(child->kind))},
                             {"id", child->id}});
-        return ipc::json_text(list);
+        return json_text(list);
     }
     if (name == "menu|get") {
         auto id = text_arg(args, "id");
@@ -259,7 +259,7 @@ Answer Menus::command(std::string_view name, const json& args, const Caller& cal
     }
     if (name == "menu|text") {
         if (o.kind == Kind::Separator) return failure("a separator has no text");
-        return ipc::json_text_string(o.text);
+        return json_text_string(o.text);
     }
     if (name == "menu|is_enabled") return std::string(o.enabled ? "true" : "false");
     if (name == "menu|is_checked") {

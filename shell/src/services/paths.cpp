@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ipc/json_text.hpp"
+#include "util/json_text.hpp"
 
 namespace brivane::services {
 namespace {
@@ -108,7 +108,7 @@ Result<std::string> resolve_directory(const json& args, const BaseDirectories& d
             return fail("the path leaves the folder " + *directory + ": " + relative);
         if (!inner.empty()) result += "/" + inner;
     }
-    return ipc::json_text_string(result);
+    return json_text_string(result);
 }
 
 }  // namespace
@@ -162,11 +162,11 @@ Answer paths_command(std::string_view name, const json& args, const BaseDirector
     if (name == "path|join" || name == "path|resolve") {
         auto paths = text_list(args, "paths");
         if (!paths) return failure(paths.error());
-        if (name == "path|resolve") return ipc::json_text_string(resolve(*paths));
+        if (name == "path|resolve") return json_text_string(resolve(*paths));
         std::string joined;
         for (const auto& p : *paths)
             if (!p.empty()) joined += (joined.empty() ? "" : "/") + p;
-        return ipc::json_text_string(normalize_path(joined));
+        return json_text_string(normalize_path(joined));
     }
     using Op = std::string (*)(std::string_view);
     static const std::pair<std::string_view, Op> ops[] = {
@@ -178,7 +178,7 @@ Answer paths_command(std::string_view name, const json& args, const BaseDirector
         if (name != op_name) continue;
         auto path = text_arg(args, "path");
         if (!path) return failure(path.error());
-        return ipc::json_text_string(op(*path));
+        return json_text_string(op(*path));
     }
     if (name == "path|basename") {
         auto path = text_arg(args, "path");
@@ -190,7 +190,7 @@ Answer paths_command(std::string_view name, const json& args, const BaseDirector
                 base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0)
                 base.resize(base.size() - suffix.size());
         }
-        return ipc::json_text_string(base);
+        return json_text_string(base);
     }
     if (name == "path|is_absolute") {
         auto path = text_arg(args, "path");

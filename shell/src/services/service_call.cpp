@@ -29,12 +29,6 @@ Result<std::uint32_t> id_arg(const json& args, const char* name) {
     return static_cast<std::uint32_t>(v->get<std::uint64_t>());
 }
 
-Result<double> number_arg(const json& args, const char* name) {
-    const json* v = optional_arg(args, name);
-    if (!v || !v->is_number()) return fail(std::string("the argument ") + name + " must be a number");
-    return v->get<double>();
-}
-
 Result<bool> flag_arg(const json& args, const char* name) {
     const json* v = optional_arg(args, name);
     if (!v || !v->is_boolean()) return fail(std::string("the argument ") + name + " must be true or false");

@@ -10,15 +10,13 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "ipc/command_table.hpp"
 #include "util/result.hpp"
 
 namespace brivane::services {
 
-struct Caller {
-    std::string window_label;
-    std::string webview_label;
-    std::uint64_t document = 0;
-};
+// The document a call came from, as the channel names it.
+using Caller = ipc::Caller;
 
 // nullopt: the command is not this service's.
 using Answer = std::optional<Result<std::string>>;
@@ -26,7 +24,6 @@ using Answer = std::optional<Result<std::string>>;
 // Reads a member of a command's argument object.
 Result<std::string> text_arg(const nlohmann::json& args, const char* name);
 Result<std::uint32_t> id_arg(const nlohmann::json& args, const char* name);
-Result<double> number_arg(const nlohmann::json& args, const char* name);
 Result<bool> flag_arg(const nlohmann::json& args, const char* name);
 // A member that may be missing or null.
 const nlohmann::json* optional_arg(const nlohmann::json& args, const char* name);

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ipc/json_text.hpp"
+#include "util/json_text.hpp"
 
 namespace brivane::services {
 namespace {
@@ -28,7 +28,7 @@ Result<std::string> check(ResourceTable& table, const UpdateHooks& hooks) {
     if (json raw = json::parse(u.raw_manifest, nullptr, false); !raw.is_discarded())
         answer["raw_json"] = std::move(raw);
     answer["rid"] = table.add(std::make_shared<PendingUpdate>(u));
-    return ipc::json_text(answer);
+    return json_text(answer);
 }
 
 }  // namespace
@@ -52,6 +52,38 @@ Answer updates_command(std::string_view name, const json& args, ResourceTable& t
     auto installed = hooks.download_and_install(pending->update);
     if (!installed) return failure(installed.error());
     return std::string("null");
+}
+
+UpdateHooks update_hooks(std::shared_ptr<const Result<updater::UpdateService>> service,
+                         std::function<void()> exit_cleanup) {
+    UpdateHooks hooks;
+    hooks.check = [service]() -> Result<std::optional<updater::AvailableUpdate>> {
+        if (!*service) return fail(service->error());
+        return (*service)->check();
+    };
+    hooks.download_and_install = [service, exit_cleanup = std::move(exit_cleanup)](
+                                     const updater::AvailableUpdate& update) -> Result<void> {
+        if (!*service) return fail(service->error());
+        return (*service)->download_and_install(update, exit_cleanup);
+    };
+    return hooks;
+}
+
+Result<std::string> check_update_command(const UpdateHooks& hooks) {
+    if (!hooks.check) return fail("the update service is not available");
+    auto found = hooks.check();
+    if (!found) return fail(found.error());
+    return *found ? json_text_string((*found)->version) : std::string("null");
+}
+
+Result<std::string> install_update_command(const UpdateHooks& hooks) {
+    if (!hooks.check || !hooks.download_and_install) return fail("the update service is not available");
+    auto found = hooks.check();
+    if (!found) return fail(found.error());
+    if (!*found) return std::string("false");
+    auto installed = hooks.download_and_install(**found);
+    if (!installed) return fail(installed.error());
+    return std::string("true");
 }
 
 }  // namespace brivane::services

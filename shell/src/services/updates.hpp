@@ -1,10 +1,13 @@
-// The updates service: check for a newer version through the update service
-// and install the one found. A found update is kept as a handle of the
-// calling document. Blocks on the network: run on a worker, never on the
-// event loop.
+// The update commands, the one road to the update service: the updates
+// service (updater|check, updater|download_and_install; a found update is
+// kept as a handle of the calling document) and the application's
+// brivane_check_update and brivane_install_update. All of them go through
+// the same hooks, which the program builds on one update service. They block
+// on the network: run them on a worker, never on the event loop.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -23,7 +26,22 @@ struct UpdateHooks {
     std::function<Result<void>(const updater::AvailableUpdate&)> download_and_install;
 };
 
-inline bool is_update_command(std::string_view name) { return name.rfind("updater|", 0) == 0; }
+// The hooks of `service`, built once at start-up; when it could not be built,
+// its failure is what every update command answers. `exit_cleanup` runs before
+// an installer that ends the process is started.
+UpdateHooks update_hooks(std::shared_ptr<const Result<updater::UpdateService>> service,
+                         std::function<void()> exit_cleanup);
+
+// brivane_check_update: the newer version's text as JSON ("\"1.2.0\""), or
+// null when nothing newer is offered.
+Result<std::string> check_update_command(const UpdateHooks& hooks);
+
+// brivane_install_update: false when nothing newer is offered; otherwise a
+// check of its own (what an earlier check answered is not reused), then
+// download, verification and hand-off. A Windows installer is started and the
+// process ends (exit code 0); a Debian package goes to the system's software
+// installer and the answer is true, so the page can offer the restart.
+Result<std::string> install_update_command(const UpdateHooks& hooks);
 
 Answer updates_command(std::string_view name, const nlohmann::json& args, ResourceTable& table,
                        const UpdateHooks& hooks);

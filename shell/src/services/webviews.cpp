@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ipc/json_text.hpp"
+#include "util/json_text.hpp"
 
 namespace brivane::services {
 namespace {
@@ -33,7 +33,7 @@ Answer webviews_command(std::string_view name, const json& args, const Caller& c
             if (platform::WebView* view = backend.webview(w->label()))
                 list.push_back({{"label", view->label()}, {"window_label", w->label()}});
         }
-        return ipc::json_text(list);
+        return json_text(list);
     }
     if (name != "webview|position" && name != "webview|size" && name != "webview|toggle_devtools")
         return std::nullopt;
@@ -41,10 +41,10 @@ Answer webviews_command(std::string_view name, const json& args, const Caller& c
     if (!view) return failure("webview not found");
     // Each window holds one webview that fills its content area: the webview
     // sits at the content area's origin and has the window's inner size.
-    if (name == "webview|position") return ipc::json_text(json{{"x", 0}, {"y", 0}});
+    if (name == "webview|position") return json_text(json{{"x", 0}, {"y", 0}});
     if (name == "webview|size") {
         const platform::Size size = view->window().inner_size();
-        return ipc::json_text(json{{"width", size.width}, {"height", size.height}});
+        return json_text(json{{"width", size.width}, {"height", size.height}});
     }
     auto toggled = view->toggle_devtools();
     if (!toggled) return failure(toggled.error());

@@ -1,6 +1,6 @@
 // URL parsing for the shell's decisions (which host a page is on, which
 // addresses a page may open). Addresses with an authority ("scheme://...")
-// go through libcurl's URL parser, so the shell and the HTTPS client agree on
+// go through libcurl's URL API (curl_url), so the shell and the HTTPS client agree on
 // what an address means; those without one (mailto:, tel:, about:) are only
 // split into path, query and fragment.
 #pragma once

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "lib/injection.hpp"
+#include "app/injection.hpp"
+#include "util/json_text.hpp"
 
 namespace brivane {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ipc/url_opener.hpp"
+#include "services/url_opener.hpp"
 #include "surface_harness.hpp"
 
 namespace brivane::test {
@@ -26,7 +26,7 @@ std::vector<Case> cases() {
         {"mailto:help@brivane.ai", true},
         {"mailto:a@example.com?CC=b@example.com&bcc=c@example.com&to=d@example.com&&body=x", true},
         {"tel:+41441234567", true},
-        {"https://example.com/" + std::string(ipc::kMaxOpenUrlLength - 20, 'a'), true},
+        {"https://example.com/" + std::string(services::kMaxOpenUrlLength - 20, 'a'), true},
 
         {"http://example.com/", false},
         {"file:///etc/passwd", false},
@@ -65,7 +65,7 @@ std::vector<Case> cases() {
         {"https://ex\xc3\xa4mple.com/", false},          // raw non-ASCII
         {"https://example.com/\xe2\x80\xae" "fdp.exe", false},  // right-to-left override
         {"https://example.com:99999/", false},
-        {"https://example.com/" + std::string(ipc::kMaxOpenUrlLength, 'a'), false},
+        {"https://example.com/" + std::string(services::kMaxOpenUrlLength, 'a'), false},
         {"mailto:x@example.com?attach=/etc/passwd", false},
         {"mailto:x@example.com?subject=hi&Attachment=~/.ssh/id_ed25519", false},
         {"mailto:x@example.com?%61ttach=/home/user/.gnupg", false},

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "acl/permissions.hpp"
+#include "app/commands.hpp"
 #include "ipc/surface.hpp"
 #include "support/channel_driver.hpp"
 #include "support/fake_platform.hpp"
@@ -36,12 +37,15 @@ struct SurfaceHarness {
         main.inner_at = platform::Position{10, 20};
         main.scale = 2;
         main.screen = platform::Monitor{"HDMI-1", {0, 0}, {3840, 2160}, 2};
+        services::BuiltinConfig config;
+        config.updates.check = [] {
+            updater::AvailableUpdate update;
+            update.version = "9.9.9";
+            return Result<std::optional<updater::AvailableUpdate>>(std::optional(update));
+        };
         ipc::SurfaceParts parts{backend, acl::build_tables("https://chat.brivane.ai"),
-                                {{"brivane_check_update",
-                                  [] { return Result<std::string>(std::string("\"9.9.9\"")); }}},
-                                [this] { ++restarts; },
-                                [this](std::string_view line) { log.emplace_back(line); },
-                                2};
+                                command_table({backend, std::move(config), [this] { ++restarts; }}),
+                                [this](std::string_view line) { log.emplace_back(line); }};
         parts.make_key = channel.key_maker();
         surface = ipc::make_surface(std::move(parts));
     }

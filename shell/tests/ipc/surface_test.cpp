@@ -134,7 +134,7 @@ TEST(Surface, OversizedDeepOrBrokenCallsGetAClearRejection) {
 
 TEST(Surface, EachCommittedDocumentGetsItsOwnKeyInTheShellsWorldOnly) {
     SurfaceHarness h;
-    const ipc::ChannelScripts scripts = h.surface->document_start_scripts();
+    const ipc::ChannelScripts scripts = page_scripts();
     h.show(kLauncher);
     h.show(kServicePage);
     const FakeWebView& view = h.webview("main");

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/page_recovery.hpp"
-#include "lib/startup.hpp"
+#include "app/page_recovery.hpp"
+#include "app/startup.hpp"
 #include "support/fake_platform.hpp"
 
 namespace brivane {

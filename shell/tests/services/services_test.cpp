@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "acl/permissions.hpp"
+#include "app/commands.hpp"
 #include "ipc/surface.hpp"
 #include "menu/menu.hpp"
 #include "support/channel_driver.hpp"
@@ -70,8 +71,9 @@ struct Services {
         config.updates.download_and_install = [this](const updater::AvailableUpdate&) {
             return Result<void>(fail(install_error));
         };
-        ipc::SurfaceParts parts{backend, acl::build_tables("https://chat.brivane.ai"), {},
-                                [] {}, [](std::string_view) {}, 2, std::move(config)};
+        ipc::SurfaceParts parts{backend, acl::build_tables("https://chat.brivane.ai"),
+                                command_table({backend, std::move(config), [] {}}),
+                                [](std::string_view) {}};
         parts.make_key = channel.key_maker();
         surface = ipc::make_surface(std::move(parts));
     }

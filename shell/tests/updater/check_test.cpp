@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support.hpp"
-#include "updater/commands.hpp"
+#include "updater/endpoint.hpp"
 #include "updater/http.hpp"
 
 namespace brivane::updater {
@@ -217,12 +217,12 @@ TEST_F(Check, CommandsBuildTheServiceAndAnswerTheVersionText) {
     process_.executable_error = "No such file or directory";
     EXPECT_EQ(install_update(windows_config({at("/good.json")}), process_, [] {}).error(), "No such file or directory");
 
-    EXPECT_TRUE(validate_updater_settings(settings().updater).ok());
+    EXPECT_TRUE(validate_endpoints(settings().updater.endpoints).ok());
     // The running version's release time is a product value that must read.
     EXPECT_TRUE(config_from_settings(settings()).release_time);
     UpdaterSettings insecure = settings().updater;
     insecure.endpoints = {"http://chat.brivane.ai/updates/latest.json"};
-    EXPECT_EQ(validate_updater_settings(insecure).error(),
+    EXPECT_EQ(validate_endpoints(insecure.endpoints).error(),
               "The configured updater endpoint must use a secure protocol like `https`.");
 }
 

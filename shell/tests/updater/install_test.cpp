@@ -5,7 +5,6 @@
 
 #include "support.hpp"
 #include "updater/archive.hpp"
-#include "updater/commands.hpp"
 
 namespace brivane::updater {
 namespace {

@@ -10,7 +10,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <memory>
 #include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "services/updates.hpp"
 
 namespace brivane::updater::test {
 namespace {
@@ -249,6 +254,28 @@ Result<void> RecordingProcess::open_file_with_system(const std::string& path) {
 void RecordingProcess::exit(int code) {
     events.push_back("exit");
     throw ExitCalled{code};
+}
+
+namespace {
+std::shared_ptr<const Result<UpdateService>> one_service(const UpdaterConfig& config,
+                                                        platform::Process& process) {
+    return std::make_shared<const Result<UpdateService>>(UpdateService::create(config, process));
+}
+}  // namespace
+
+Result<std::optional<std::string>> check_update(const UpdaterConfig& config, platform::Process& process) {
+    auto answer = services::check_update_command(services::update_hooks(one_service(config, process), {}));
+    if (!answer) return fail(answer.error());
+    if (*answer == "null") return std::optional<std::string>();
+    return std::optional<std::string>(nlohmann::json::parse(*answer).get<std::string>());
+}
+
+Result<bool> install_update(const UpdaterConfig& config, platform::Process& process,
+                            const std::function<void()>& exit_cleanup) {
+    auto answer = services::install_update_command(
+        services::update_hooks(one_service(config, process), exit_cleanup));
+    if (!answer) return fail(answer.error());
+    return *answer == "true";
 }
 
 }  // namespace brivane::updater::test

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,5 +103,12 @@ public:
     [[noreturn]] void exit(int code) override;
     Result<void> open_file_with_system(const std::string& path) override;
 };
+
+// brivane_check_update and brivane_install_update as the program runs them:
+// one update service built from `config`, reached through the update hooks.
+// The answers are read back from their JSON text.
+Result<std::optional<std::string>> check_update(const UpdaterConfig& config, platform::Process& process);
+Result<bool> install_update(const UpdaterConfig& config, platform::Process& process,
+                            const std::function<void()>& exit_cleanup);
 
 }  // namespace brivane::updater::test

@@ -11,11 +11,10 @@
 #include "gtk_recovery.hpp"
 #include "gtk_shutdown.hpp"
 #include "main_loop.hpp"
+#include "util/diagnostics.hpp"
 
 namespace brivane::gtk {
 namespace {
-
-constexpr int kStartupFailure = 101;
 
 std::string css_colour(const Rgba& c) {
     char text[64];
@@ -83,7 +82,7 @@ int GtkBackend::run(std::function<Result<void>()> on_ready) {
     if (!gtk_init_check()) {
         std::fprintf(stderr, "cannot open a display for the window\n");
         close_main_loop();
-        return kStartupFailure;
+        return kFatalExitCode;
     }
     name_display(app_id_);
     on_ready_ = std::move(on_ready);
@@ -92,7 +91,7 @@ int GtkBackend::run(std::function<Result<void>()> on_ready) {
     const int status = g_application_run(G_APPLICATION(app_), 0, nullptr);
     g_signal_handler_disconnect(app_, handler);
     close_main_loop();
-    if (start_failed_) return kStartupFailure;
+    if (start_failed_) return kFatalExitCode;
     return status;
 }
 

@@ -2,22 +2,16 @@
 
 #include "gtk_reply.hpp"
 #include "main_loop.hpp"
+#include "ipc/channel_scripts.hpp"
+#include "platform/gtk/ipc_transport.js.hpp"
+#include "util/json_text.hpp"
 
 namespace brivane::gtk {
 
 std::string ipc_transport_script() {
-    // Answers travel as text: "1" + JSON for a result, "0" + JSON for a
-    // rejection; the channel's script in this world reads them.
-    return R"JS((function () {
-  'use strict';
-  var handlers = window.webkit && window.webkit.messageHandlers;
-  var channel = handlers && handlers[')JS" +
-           std::string(kIpcChannel) + R"JS('];
-  if (!channel) return;
-  var post = channel.postMessage.bind(channel);
-  window.__BRIVANE_IPC_POST__ = function (text) { return post(String(text)); };
-})();
-)JS";
+    const std::string settings = "{\"channel\": " + json_string(kIpcChannel) +
+                                 ", \"global\": " + json_string(ipc::kTransportGlobal) + "}";
+    return script_call(kIpcTransportScript, settings);
 }
 
 GtkWebViewHandle::GtkWebViewHandle(std::string label, GtkWindowHandle& window,

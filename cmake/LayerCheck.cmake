@@ -1,0 +1,57 @@
+# Fails when a file in shell/src includes a header of a higher layer. The
+# folders are layers, lowest first; a file may include its own layer and
+# those below it.
+#   cmake -DSOURCE_DIR=<checkout>/shell/src -P LayerCheck.cmake
+set(_layers
+  "util"
+  "settings,menu,acl,engine,pages,updater,platform"  # the pure rules and the platform interface
+  "ipc"                                               # the channel
+  "services"                                          # the commands
+  "app"                                               # the top: start-up, context, the command table
+  "platform/gtk")                                     # the backend that carries it all out
+
+function(_layer_of folder out)
+  set(_level 0)
+  foreach(_layer IN LISTS _layers)
+    string(REPLACE "," "|" _names "${_layer}")
+    if(folder MATCHES "^(${_names})$")
+      set(${out} ${_level} PARENT_SCOPE)
+      return()
+    endif()
+    math(EXPR _level "${_level} + 1")
+  endforeach()
+  set(${out} -1 PARENT_SCOPE)
+endfunction()
+
+function(_folder_of path out)
+  if(path MATCHES "^platform/gtk/")
+    set(${out} "platform/gtk" PARENT_SCOPE)
+  else()
+    string(REGEX REPLACE "/.*" "" _first "${path}")
+    set(${out} "${_first}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+file(GLOB_RECURSE _files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.hpp" "${SOURCE_DIR}/*.cpp")
+set(_wrong "")
+foreach(_file IN LISTS _files)
+  _folder_of("${_file}" _from)
+  _layer_of("${_from}" _from_level)
+  if(_from_level EQUAL -1)
+    list(APPEND _wrong "${_file}: its folder ${_from} is in no layer")
+    continue()
+  endif()
+  file(STRINGS "${SOURCE_DIR}/${_file}" _includes REGEX "^#include \"[^\"]+/[^\"]+\"")
+  foreach(_line IN LISTS _includes)
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" _header "${_line}")
+    _folder_of("${_header}" _to)
+    _layer_of("${_to}" _to_level)
+    if(_to_level GREATER _from_level)
+      list(APPEND _wrong "${_file} includes ${_header}, a higher layer")
+    endif()
+  endforeach()
+endforeach()
+if(_wrong)
+  list(JOIN _wrong "\n  " _text)
+  message(FATAL_ERROR "Includes that run up the layers:\n  ${_text}")
+endif()

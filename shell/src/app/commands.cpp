@@ -1,0 +1,125 @@
+#include "app/commands.hpp"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "acl/permissions.hpp"
+#include "app/app.hpp"
+#include "ipc/surface.hpp"
+#include "services/url_opener.hpp"
+#include "services/window_service.hpp"
+#include "updater/target.hpp"
+#include "util/diagnostics.hpp"
+#include "util/json_text.hpp"
+#include "util/worker_pool.hpp"
+
+namespace brivane {
+namespace {
+
+using services::Answer;
+
+void answer(platform::Reply& reply, const std::string& name, Answer result) {
+    if (!result) reply.reject(json_text_string("Command " + name + " not found"));
+    else if (!*result) reply.reject(json_text_string(result->error()));
+    else reply.resolve(std::move(result->value()));
+}
+
+// A handler that answers on the event loop, at once.
+template <class Run>
+ipc::Handler at_once(Run run) {
+    return [run = std::move(run)](ipc::Call call) {
+        Answer result = run(call);
+        answer(*call.reply, call.name, std::move(result));
+    };
+}
+
+// Runs `task` on the pool and answers from there: a slow network task never
+// holds up the event loop. The task holds copies of what it needs.
+void on_pool(WorkerPool& pool, ipc::Call& call, std::function<Answer()> task) {
+    auto reply = call.reply;
+    const bool queued = pool.submit([task = std::move(task), reply, name = call.name] {
+        answer(*reply, name, task());
+    });
+    if (!queued) reply->reject(json_text_string("the program is shutting down"));
+}
+
+}  // namespace
+
+ipc::CommandTable command_table(CommandParts parts) {
+    platform::Backend& backend = parts.backend;
+    auto pool = std::make_shared<WorkerPool>(parts.worker_threads);
+    auto builtins = std::make_shared<services::Builtins>(backend, std::move(parts.builtins));
+    const services::UpdateHooks& updates = builtins->updates();
+    ipc::CommandTable table;
+
+    // The application's own commands.
+    table.add("brivane_restart", [restart = std::move(parts.restart)](ipc::Call) {
+        restart();  // never answered: the process ends and a new instance starts
+    });
+    table.add("brivane_check_update", [pool, updates](ipc::Call call) {
+        on_pool(*pool, call, [updates] { return Answer(services::check_update_command(updates)); });
+    });
+    table.add("brivane_install_update", [pool, updates](ipc::Call call) {
+        on_pool(*pool, call, [updates] { return Answer(services::install_update_command(updates)); });
+    });
+
+    // The URL opener and the window service.
+    table.add("open_url", at_once([&backend](const ipc::Call& call) {
+        return Answer(services::open_url(call.args, call.scope, backend));
+    }));
+    table.add("window|", at_once([&backend](const ipc::Call& call) {
+        return services::window_call(call.name, call.args, call.caller.window_label, backend);
+    }));
+
+    // The built-in services, by the service part of their names.
+    for (const char* service :
+         {"app|", "event|", "image|", "menu|", "path|", "resources|", "tray|", "webview|"}) {
+        table.add(service, at_once([builtins](const ipc::Call& call) {
+            return builtins->command(call.name, call.args, call.caller);
+        }));
+    }
+    table.add("updater|", [pool, builtins](ipc::Call call) {
+        auto resources = builtins->resources(call.caller);
+        on_pool(*pool, call, [name = call.name, args = call.args, resources,
+                              hooks = builtins->updates()] {
+            return services::updates_command(name, args, *resources, hooks);
+        });
+    });
+    return table;
+}
+
+CommandParts command_parts(App& app) {
+    const Settings& settings = app.settings();
+    services::BuiltinConfig config;
+    config.app = services::AppInfo{settings.product_name, settings.version, settings.identifier,
+                                   updater::this_build_target().package_kind};
+    config.dirs = services::base_directories(
+        settings.identifier, [](const char* name) -> std::optional<std::string> {
+            const char* value = std::getenv(name);
+            if (!value) return std::nullopt;
+            return std::string(value);
+        });
+    // The one update service: its settings were checked at start-up.
+    auto service = std::make_shared<const Result<updater::UpdateService>>(
+        updater::UpdateService::create(updater::config_from_settings(settings), app.process()));
+    config.updates = services::update_hooks(std::move(service), [&app] { app.run_exit_cleanup(); });
+    return CommandParts{app.backend(), std::move(config), [&app] { app.restart(); }};
+}
+
+ipc::ChannelScripts page_scripts() {
+    ipc::ChannelScripts scripts = ipc::channel_scripts();
+    scripts.page_world += services::link_click_script();
+    scripts.page_world += services::drag_region_script();
+    return scripts;
+}
+
+std::unique_ptr<ipc::CommandSurface> make_command_surface(App& app) {
+    ipc::SurfaceParts parts{app.backend(), acl::build_tables(app.settings().service_origin),
+                            command_table(command_parts(app)),
+                            [](std::string_view line) { write_error_line(line); }};
+    return ipc::make_surface(std::move(parts));
+}
+
+}  // namespace brivane

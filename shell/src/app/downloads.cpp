@@ -1,0 +1,185 @@
+#include "app/downloads.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+namespace brivane {
+namespace {
+
+// Short enough that a numbered name and the engine's own suffix for its
+// partial file stay under the 255 bytes of a file name.
+constexpr std::size_t kMaxNameBytes = 200;
+constexpr std::size_t kMaxExtensionBytes = 20;
+constexpr unsigned kMaxNumber = 9999;
+
+// Length of the UTF-8 sequence starting at `text[i]`, or 0 when it is not a
+// valid one (overlong forms, surrogates and values past U+10FFFF included).
+std::size_t utf8_sequence(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) return 1;
+    std::size_t length;
+    unsigned value;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2, value = lead & 0x1F;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, value = lead & 0x0F;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, value = lead & 0x07;
+    else return 0;
+    if (i + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        value = (value << 6) | (byte(i + k) & 0x3F);
+    }
+    if ((length == 3 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
+        (length == 4 && (value < 0x10000 || value > 0x10FFFF)))
+        return 0;
+    return length;
+}
+
+// The longest prefix of `text` of at most `limit` bytes that ends on a
+// character boundary (the text is valid UTF-8 here).
+std::string_view cut(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+std::string_view trim(std::string_view text) {
+    const auto edge = [](char c) { return c == '.' || c == ' '; };
+    while (!text.empty() && edge(text.front())) text.remove_prefix(1);
+    while (!text.empty() && edge(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// Splits "name.ext" at its extension; "archive.tar.gz" keeps ".tar.gz"
+// together. A name without a dot (past its first byte) has none.
+std::pair<std::string_view, std::string_view> split_extension(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {name, {}};
+    std::size_t start = dot;
+    const std::size_t tar = name.rfind(".tar.", dot);
+    if (tar != std::string_view::npos && tar > 0 && tar + 4 == dot) start = tar;
+    return {name.substr(0, start), name.substr(start)};
+}
+
+std::string os_error(const std::string& what, const std::filesystem::path& path, int err) {
+    return what + " " + path.string() + ": " + std::strerror(err);
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { if (fd_ >= 0) ::close(fd_); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Moves `temp` to `name` in the folder open at `dir` unless that name is
+// taken. 0 on success, otherwise the error number (EEXIST when taken).
+int move_unless_taken(const std::filesystem::path& temp, int dir, const std::string& name) {
+    if (::renameat2(AT_FDCWD, temp.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without an exclusive rename: a hard link is exclusive too.
+    if (::linkat(AT_FDCWD, temp.c_str(), dir, name.c_str(), 0) != 0) return errno;
+    ::unlink(temp.c_str());
+    return 0;
+}
+
+}  // namespace
+
+std::filesystem::path download_folder(const std::optional<std::string>& desktop_download_dir,
+                                      const std::string& home) {
+    if (desktop_download_dir && !desktop_download_dir->empty() &&
+        std::filesystem::path(*desktop_download_dir).is_absolute())
+        return *desktop_download_dir;
+    return std::filesystem::path(home) / "Downloads";
+}
+
+std::string safe_download_name(std::string_view suggested) {
+    const std::size_t slash = suggested.find_last_of("/\\");
+    if (slash != std::string_view::npos) suggested.remove_prefix(slash + 1);
+
+    std::string clean;
+    for (std::size_t i = 0; i < suggested.size();) {
+        const std::size_t length = utf8_sequence(suggested, i);
+        if (length == 0) {
+            clean += '_';
+            ++i;
+            continue;
+        }
+        const unsigned char c = static_cast<unsigned char>(suggested[i]);
+        if (length == 1 && (c < 0x20 || c == 0x7F || std::strchr("<>:\"|?*", c) != nullptr)) {
+            clean += '_';
+        } else {
+            clean.append(suggested.substr(i, length));
+        }
+        i += length;
+    }
+
+    std::string_view name = trim(clean);
+    if (name.empty()) return "download";
+    if (name.size() <= kMaxNameBytes) return std::string(name);
+    auto [stem, extension] = split_extension(name);
+    if (extension.size() > kMaxExtensionBytes) stem = name, extension = {};
+    std::string out(cut(stem, kMaxNameBytes - extension.size()));
+    out = std::string(trim(out)) + std::string(extension);
+    return trim(out).empty() ? "download" : out;
+}
+
+std::string numbered_download_name(std::string_view name, unsigned n) {
+    if (n == 0) return std::string(name);
+    auto [stem, extension] = split_extension(name);
+    return std::string(stem) + " (" + std::to_string(n) + ")" + std::string(extension);
+}
+
+Result<std::filesystem::path> create_download_temp(const std::filesystem::path& folder) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = ".brivane-download-";
+        for (int i = 0; i < 10; ++i) name += kLetters[pick(random)];
+        const std::filesystem::path path = folder / name;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST) return fail(os_error("cannot create a file in", folder, errno));
+    }
+    return fail("cannot find a free temporary name in " + folder.string());
+}
+
+Result<std::filesystem::path> place_download(const std::filesystem::path& temp,
+                                             const std::filesystem::path& folder,
+                                             std::string_view name) {
+    const std::string safe = safe_download_name(name);
+    const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return fail(os_error("cannot open the download folder", folder, err));
+    }
+    for (unsigned n = 0; n <= kMaxNumber; ++n) {
+        const std::string candidate = numbered_download_name(safe, n);
+        const int err = move_unless_taken(temp, dir.get(), candidate);
+        if (err == 0) return folder / candidate;
+        if (err != EEXIST) {
+            ::unlink(temp.c_str());
+            return fail(os_error("cannot save the download as", folder / candidate, err));
+        }
+    }
+    ::unlink(temp.c_str());
+    return fail("no free name for " + safe + " in " + folder.string());
+}
+
+}  // namespace brivane
