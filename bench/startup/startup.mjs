@@ -7,7 +7,7 @@
 //   - chat page: exec to the service's log of the chat page's request;
 //   - loaded: exec to the chat page's own report of its load event;
 //   - on screen: exec to the first frame in which the X server shows the chat
-//     page (its accent colour in the root window, polled through shared
+//     page (a colour of its own in the root window, polled through shared
 //     memory by screen_watch), and its distance from the load event;
 //   - PSS and process count of the whole process tree 6 s after exec, from
 //     /proc/*/smaps_rollup (on a loaded machine a start may not have its
@@ -25,7 +25,11 @@ const runs = Number(process.env.BRIVANE_BENCH_RUNS || 6);
 const detail = process.env.BRIVANE_BENCH_DETAIL === '1';
 const tools = join(repoRoot, 'build/release/bench/startup');
 const chatUrl = 'https://chat.brivane.ai/chat?app=desktop';
-const accent = '6c4ee3';        // the chat page's New chat button and avatar
+// A colour the chat page shows in solid blocks and nothing before it does:
+// the site's accent (New chat button, avatar), or in the program, whose
+// desktop presentation restyles the page, its dark sidebar.
+const marker = { program: '1a1a18', bare: '6c4ee3', chromium: '6c4ee3' };
+const markerSamples = 20;
 const memoryAtMs = 6000;
 const watchMs = 12000;          // the chat page may reach the screen late
 const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
@@ -85,8 +89,8 @@ function sampleLifetimes(root, until) {
   return () => { clearInterval(timer); return [...seen.values()]; };
 }
 
-function watchScreen(world) {
-  const child = spawn(join(tools, 'bench_screen_watch'), [String(watchMs), '20', accent],
+function watchScreen(world, kind) {
+  const child = spawn(join(tools, 'bench_screen_watch'), [String(watchMs), '20', marker[kind]],
     { env: world.env(), stdio: ['ignore', 'pipe', 'inherit'] });
   let text = '';
   child.stdout.on('data', (c) => { text += c; });
@@ -118,7 +122,7 @@ async function measure(world, kind) {
     XDG_CONFIG_HOME: join(profile, 'config') };
   const seenRequests = world.requests().length;
   const seenReports = world.reports().length;
-  const screen = watchScreen(world);
+  const screen = watchScreen(world, kind);
   await sleep(100);  // the watcher has the display before the start
   const start = Date.now();
   const child = world.startProgram({ ...command(kind, world, profile), env });
@@ -151,8 +155,8 @@ async function measure(world, kind) {
   if (child.exitCode === null && child.signalCode === null) { child.kill('SIGKILL'); await child.exited; }
   for (const p of procs) { try { process.kill(p.pid, 'SIGKILL'); } catch { /* ended with its parent */ } }
 
-  const seen = frames.find((f) => f.marked >= 8);
-  const settled = frames.length && frames[frames.length - 1].marked >= 8;
+  const seen = frames.find((f) => f.marked >= markerSamples);
+  const settled = frames.length && frames[frames.length - 1].marked >= markerSamples;
   const r = {
     firstMs: requests.length ? requests[0].time - start : null,
     chatMs: chat.time - start,
@@ -182,7 +186,7 @@ function report(kind, round, r) {
   for (const q of r.requests) console.log(`    ${String(q.time - r.start).padStart(6)} ms  ${q.method} ${q.path.slice(0, 70)}`);
   let last = null;
   for (const f of r.frames) {
-    const state = f.marked >= 8 ? 'chat page' : 'other';
+    const state = f.marked >= markerSamples ? 'chat page' : 'other';
     if (state !== last) console.log(`    ${String(f.ms - r.start).padStart(6)} ms  screen shows ${state} (${f.marked} marker samples, ${f.same} like the settled screen)`);
     last = state;
   }
