@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev libsodium-dev libarchive-dev libbrotli-dev brotli nlohmann-json3-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   minisign openssl zip unzip
-  xvfb xauth xdotool imagemagick dbus dbus-x11 libglib2.0-bin xdg-utils desktop-file-utils
+  xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 libglib2.0-bin xdg-utils desktop-file-utils
   iproute2 util-linux strace procps
   librsvg2-bin appstream lintian libglib2.0-dev-bin
   pulseaudio gstreamer1.0-pulseaudio python3-dbus python3-gi

@@ -1,7 +1,6 @@
 // Helpers of the writing-comfort tests (writing.test.mjs, chat-page.test.mjs):
 // what the stand-in pages reported, screenshots kept in the build folder, and
 // pointing at the page and its context menu.
-import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { World, repoRoot, waitFor } from './harness.mjs';
@@ -45,27 +44,37 @@ export function pointAt(world, windowId, x, y, button) {
   world.x('xdotool', ['mousemove', '--sync', ...onScreen(world, windowId, x, y), 'click', String(button)]);
 }
 
+// The windows mapped on the screen right now, by id, with their place.
+function mappedWindows(world) {
+  const windows = new Map();
+  for (const line of world.x('xwininfo', ['-root', '-children']).split('\n')) {
+    const m = line.match(/^\s+(0x[0-9a-f]+)\b/);
+    if (!m) continue;
+    let info;
+    try { info = world.x('xwininfo', ['-id', m[1]]); } catch { continue; }  // gone meanwhile
+    if (!/Map State: IsViewable/.test(info)) continue;
+    const field = (name) => Number(info.match(new RegExp(`${name}:\\s+(-?\\d+)`))[1]);
+    windows.set(m[1], { x: field('Absolute upper-left X'), y: field('Absolute upper-left Y'), height: field('Height') });
+  }
+  return windows;
+}
+
 // Right-clicks at (x, y) of the page and waits for the context menu. GTK
-// opens it at the pointer, below it or, near the window's bottom, above it:
-// where it went is read from what changed on the screen in a strip beside
-// the pointer. Returns the menu's top left corner on the screen.
+// opens it in a popup window of its own at the pointer, below it or, near the
+// window's bottom, above it: the window that newly appears on the screen is
+// the menu, whatever the page redraws meanwhile (a link turning to its active
+// colour, text just pasted). Returns the menu's top left corner on the screen.
 export async function openContextMenu(world, windowId, x, y) {
-  const before = world.screenshot(join(world.dir, 'before-menu.png'), 'root');
+  const before = new Set(mappedWindows(world).keys());
   pointAt(world, windowId, x, y, 3);
   const at = Object.fromEntries(world.x('xdotool', ['getmouselocation', '--shell']).split('\n').map((l) => l.split('=')));
   const px = Number(at.X);
   return waitFor('the context menu', () => {
-    const after = world.screenshot(join(world.dir, 'menu.png'), 'root');
-    const box = execFileSync('convert', [before, after, '-compose', 'difference', '-composite',
-      '-crop', `150x2000+${px + 5}+0`, '+repage', '-threshold', '10%', '-format', '%@', 'info:'], { encoding: 'utf8' });
-    const [, , h, , top] = box.match(/^(\d+)x(\d+)\+(\d+)\+(\d+)/).map(Number);
-    // A blinking caret changes a few pixels too; a menu is taller.
-    return h >= 40 ? { x: px, y: top } : null;
+    const menu = [...mappedWindows(world)].find(([id, w]) => !before.has(id) && w.height >= 40);
+    return menu ? { x: px, y: menu[1].y } : null;
   }, { timeoutMs: 20000, intervalMs: 300 });
 }
 
-// Clicks the n-th entry (from 1) of a menu opened by openContextMenu, with
-// no separator above it: entries are 30 pixels apart.
 export function chooseEntry(world, menu, n) {
   world.x('xdotool', ['mousemove', '--sync', String(menu.x + 60), String(menu.y + 21 + 30 * (n - 1)), 'click', '1']);
 }
