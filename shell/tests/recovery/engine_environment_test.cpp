@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/engine_environment.hpp"
+#include "engine/engine_tuning.hpp"
 
 namespace brivane::engine {
 namespace {
@@ -172,6 +173,56 @@ TEST(Disk, AFullCacheTurnsTheShaderCacheOffAndSaysOnceWhatCannotBeWritten) {
     EXPECT_TRUE(d.variables.empty());
     EXPECT_EQ(d.message, "");
     EXPECT_EQ(probed, (std::vector<fs::path>{"/roomy/a", "/roomy/.cache/mesa_shader_cache"}));
+}
+
+TEST(ProcessSwaps, KeptOnlyWhileOneOfTheProgramsOwnPagesIsShown) {
+    struct Case {
+        const char* committed;
+        const char* local_origin;
+        bool swaps;
+    };
+    const std::vector<Case> cases = {
+        {"brivane://localhost/index.html", "brivane://localhost", false},
+        {"brivane://localhost/index.html?problem=crashed", "brivane://localhost", false},
+        {"brivane://LOCALHOST/index.html", "brivane://localhost", false},
+        {"http://brivane.localhost:80/index.html", "http://brivane.localhost", false},
+        {"https://chat.brivane.ai/chat?app=desktop", "brivane://localhost", true},
+        {"brivane://localhost.evil.test/index.html", "brivane://localhost", true},
+        {"brivane://other/index.html", "brivane://localhost", true},
+        {"https://localhost/index.html", "brivane://localhost", true},
+        {"http://brivane.localhost:8080/index.html", "http://brivane.localhost", true},
+        {"about:blank", "brivane://localhost", true},
+        {"", "brivane://localhost", true},
+        {"brivane://localhost/index.html", "", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(swaps_processes_after(c.committed, c.local_origin), c.swaps) << c.committed << " / " << c.local_origin;
+    }
+}
+
+TEST(ToolkitRenderer, CairoOnlyWhereNothingButSoftwareDrawsAndThePersonSetNothing) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> dirs;
+        std::vector<std::string> files;
+        std::map<std::string, std::string> env;
+        Variables expected;
+    };
+    const Variables cairo = {{"GSK_RENDERER", "cairo"}};
+    const std::vector<Case> cases = {
+        {"no /dev/dri at all", {}, {}, {}, cairo},
+        {"a display card but no render node", {"dev/dri"}, {"dev/dri/card0"}, {}, cairo},
+        {"a render node", {"dev/dri"}, {"dev/dri/card0", "dev/dri/renderD128"}, {}, {}},
+        {"the NVIDIA driver without a render node", {"sys/module/nvidia"}, {}, {}, {}},
+        {"set by the person", {}, {}, {{"GSK_RENDERER", "gl"}}, {}},
+        {"set by the person, empty", {}, {}, {{"GSK_RENDERER", ""}}, {}},
+    };
+    for (const auto& c : cases) {
+        FakeRoot root;
+        for (const auto& d : c.dirs) root.add_dir(d);
+        for (const auto& f : c.files) root.add_file(f, "");
+        EXPECT_EQ(toolkit_renderer_variables(root.path(), environment(c.env)), c.expected) << c.name;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "gtk_desktop_app.hpp"
 #include "gtk_comforts.hpp"
+#include "gtk_engine_tuning.hpp"
 #include "gtk_menu.hpp"
 #include "gtk_recovery.hpp"
 #include "gtk_shutdown.hpp"
@@ -208,6 +209,7 @@ Result<platform::WebView*> GtkBackend::create_window(const WindowSettings& setti
     WebKitSettings* web_settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(web_settings, FALSE);
     page_needs_->watch_view(view);
+    tune_process_swaps(view, kLocalOrigin);
     gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(view));
     // Size and minimum size are the page area's; there is no maximum.
     size_by_page_area(GTK_WINDOW(window), GTK_WIDGET(view), settings);
