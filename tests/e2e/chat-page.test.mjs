@@ -82,8 +82,11 @@ describe('on the fake chat page', () => {
     const top = world.pageTop(windowId);
     const from = [source.x + Math.floor(source.width / 2), source.y + Math.floor(source.height / 2)];
     await drag(world, from, [g.x + composer.x + Math.floor(composer.width / 2), g.y + top + composer.y + 20]);
+    // The page's drop event carries the file itself, as in a browser.
     const dropped = await world.waitForReport('the page\'s drop event', (r) => r.body?.kind === 'drop');
-    assert.ok(dropped.body.data.types.includes('text/uri-list'), JSON.stringify(dropped.body.data));
+    assert.deepEqual(dropped.body.data.files, ['notes for the trip.txt'], JSON.stringify(dropped.body.data));
+    assert.deepEqual(dropped.body.data.sizes, [11]);
+    assert.ok(dropped.body.data.types.includes('Files'), JSON.stringify(dropped.body.data));
 
     // Dropped where the page takes no drops, the file is not opened in the
     // window either: the chat page stays.
@@ -92,14 +95,5 @@ describe('on the fake chat page', () => {
     assert.equal(site(world, 'loaded').length, loads);
     assert.equal(site(world, 'drop').length, 1);
     assert.ok(!world.requests().some((r) => r.path.includes('notes')));
-  });
-
-  // Under this sandbox the engine gives the page the drop's address (hidden
-  // from the page, as file addresses are) but no File: the name never shows.
-  test('the page\'s drop event carries the file by name', {
-    todo: 'the engine delivers no File for a desktop drop here; see issue 16',
-  }, () => {
-    const dropped = site(world, 'drop')[0];
-    assert.deepEqual(dropped?.data.files, ['notes for the trip.txt']);
   });
 });
