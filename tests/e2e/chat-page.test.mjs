@@ -96,4 +96,27 @@ describe('on the fake chat page', () => {
     assert.equal(site(world, 'drop').length, 1);
     assert.ok(!world.requests().some((r) => r.path.includes('notes')));
   });
+
+  // The shell's drop target takes only drags from other programs: text
+  // dragged within the page is still the engine's own drag and drop.
+  test('text dragged within the page reaches the page\'s drop handler as text', async () => {
+    const input = composer.input;
+    const middle = input.y + Math.floor(input.height / 2);
+    pointAt(world, windowId, input.x + 40, middle, 1);
+    await sleep(500);
+    world.x('xdotool', ['key', 'ctrl+a']);
+    world.x('xdotool', ['type', '--delay', '60', 'alpha beta']);
+    await waitFor('the typed words', () => last(world, 'message')?.value === 'alpha beta');
+    const g = world.geometry(windowId);
+    const y = g.y + world.pageTop(windowId) + middle;
+    const word = g.x + input.x + 18;
+    world.x('xdotool', ['mousemove', '--sync', String(word), String(y), 'click', '--repeat', '2', '1']);
+    await sleep(500);
+    const drops = site(world, 'drop').length;
+    await drag(world, [word, y], [g.x + input.x + input.width - 60, y]);
+    const dropped = await waitFor('the page\'s drop event', () => site(world, 'drop')[drops]);
+    assert.equal(dropped.data.text, 'alpha', JSON.stringify(dropped.data));
+    assert.deepEqual(dropped.data.files, []);
+    assert.ok(!dropped.data.types.includes('Files'), JSON.stringify(dropped.data));
+  });
 });

@@ -31,6 +31,6 @@
     var input = document.getElementById('chatInput');
     if (input) input.placeholder = 'Attached: ' + attached.join(', ');
     if (window.siteReport) window.siteReport('drop', { files: names, sizes: files.map(function (file) { return file.size; }),
-      types: Array.prototype.slice.call(event.dataTransfer.types) });
+      types: Array.prototype.slice.call(event.dataTransfer.types), text: event.dataTransfer.getData('text/plain') });
   });
 })();
