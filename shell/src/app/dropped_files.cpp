@@ -54,8 +54,11 @@ std::vector<platform::DroppedFile> read_dropped_files(const std::vector<std::str
         const std::string& path = paths[i];
         std::string name = base_name(path);
         if (path.empty() || path.front() != '/' || name.empty()) continue;
-        // Opened without waiting (a pipe with no writer would block), then
-        // judged by what was opened: the path may be swapped in between.
+        // A device is never opened (opening some has effects of its own).
+        // What is opened is opened without waiting (a pipe with no writer
+        // would block) and judged again: the path may be swapped in between.
+        struct stat named {};
+        if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) continue;
         Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
         if (fd.get() < 0) continue;
         struct stat info {};
