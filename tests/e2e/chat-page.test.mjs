@@ -1,6 +1,7 @@
 // Writing on the fake chat page in the real window: spelling is checked as
 // a person types, and a file dragged from the desktop onto the message box
-// reaches the page's own drop handler while the window stays on its page.
+// reaches the page's own drop handler as a File while the window stays on
+// its page; a foreign copy of the page gets no file content.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -24,6 +25,20 @@ async function drag(world, [x0, y0], [x1, y1]) {
   world.x('xdotool', ['mousemove', '--sync', String(x1 + 3), String(y1)]);
   await sleep(500);
   world.x('xdotool', ['mouseup', '1']);
+}
+
+// A real drag source, as a file manager is, in a window of its own, offering
+// a file of the world's folder; resolves to the point to start a drag at.
+async function startDragSource(world) {
+  const tool = join(world.dir, 'drag_source');
+  execFileSync('cc', ['-O2', '-o', tool, join(repoRoot, 'tests/e2e/tools/drag_source.c'),
+    ...execFileSync('pkg-config', ['--cflags', '--libs', 'gtk4'], { encoding: 'utf8' }).trim().split(/\s+/)]);
+  const file = join(world.dir, 'notes for the trip.txt');
+  writeFileSync(file, 'pack light\n');
+  world.startProgram({ command: tool, args: [file] });
+  const source = world.geometry(await world.waitForWindow('drag source'));
+  await sleep(1000);
+  return [source.x + Math.floor(source.width / 2), source.y + Math.floor(source.height / 2)];
 }
 
 function redPixels(file, { x, y, width, height }) {
@@ -67,23 +82,16 @@ describe('on the fake chat page', () => {
   });
 
   test('a file dragged from the desktop onto the message box reaches the page\'s drop handler', async () => {
-    // A real drag source, as a file manager is, in a window of its own.
-    const tool = join(world.dir, 'drag_source');
-    execFileSync('cc', ['-O2', '-o', tool, join(repoRoot, 'tests/e2e/tools/drag_source.c'),
-      ...execFileSync('pkg-config', ['--cflags', '--libs', 'gtk4'], { encoding: 'utf8' }).trim().split(/\s+/)]);
-    const file = join(world.dir, 'notes for the trip.txt');
-    writeFileSync(file, 'pack light\n');
-    world.startProgram({ command: tool, args: [file] });
-    const source = world.geometry(await world.waitForWindow('drag source'));
-    await sleep(1000);
+    const from = await startDragSource(world);
     const loads = site(world, 'loaded').length;
-
     const g = world.geometry(windowId);
     const top = world.pageTop(windowId);
-    const from = [source.x + Math.floor(source.width / 2), source.y + Math.floor(source.height / 2)];
     await drag(world, from, [g.x + composer.x + Math.floor(composer.width / 2), g.y + top + composer.y + 20]);
+    // The page's drop event carries the file itself, as in a browser.
     const dropped = await world.waitForReport('the page\'s drop event', (r) => r.body?.kind === 'drop');
-    assert.ok(dropped.body.data.types.includes('text/uri-list'), JSON.stringify(dropped.body.data));
+    assert.deepEqual(dropped.body.data.files, ['notes for the trip.txt'], JSON.stringify(dropped.body.data));
+    assert.deepEqual(dropped.body.data.sizes, [11]);
+    assert.ok(dropped.body.data.types.includes('Files'), JSON.stringify(dropped.body.data));
 
     // Dropped where the page takes no drops, the file is not opened in the
     // window either: the chat page stays.
@@ -94,12 +102,51 @@ describe('on the fake chat page', () => {
     assert.ok(!world.requests().some((r) => r.path.includes('notes')));
   });
 
-  // Under this sandbox the engine gives the page the drop's address (hidden
-  // from the page, as file addresses are) but no File: the name never shows.
-  test('the page\'s drop event carries the file by name', {
-    todo: 'the engine delivers no File for a desktop drop here; see issue 16',
-  }, () => {
-    const dropped = site(world, 'drop')[0];
-    assert.deepEqual(dropped?.data.files, ['notes for the trip.txt']);
+  // The shell's drop target takes only drags from other programs: text
+  // dragged within the page is still the engine's own drag and drop.
+  test('text dragged within the page reaches the page\'s drop handler as text', async () => {
+    const input = composer.input;
+    const middle = input.y + Math.floor(input.height / 2);
+    pointAt(world, windowId, input.x + 40, middle, 1);
+    await sleep(500);
+    world.x('xdotool', ['key', 'ctrl+a']);
+    world.x('xdotool', ['type', '--delay', '60', 'alpha beta']);
+    await waitFor('the typed words', () => last(world, 'message')?.value === 'alpha beta');
+    const g = world.geometry(windowId);
+    const y = g.y + world.pageTop(windowId) + middle;
+    const word = g.x + input.x + 18;
+    world.x('xdotool', ['mousemove', '--sync', String(word), String(y), 'click', '--repeat', '2', '1']);
+    await sleep(500);
+    const drops = site(world, 'drop').length;
+    await drag(world, [word, y], [g.x + input.x + input.width - 60, y]);
+    const dropped = await waitFor('the page\'s drop event', () => site(world, 'drop')[drops]);
+    assert.equal(dropped.data.text, 'alpha', JSON.stringify(dropped.data));
+    assert.deepEqual(dropped.data.files, []);
+    assert.ok(!dropped.data.types.includes('Files'), JSON.stringify(dropped.data));
+  });
+});
+
+// The same page on a foreign host gets the engine's drop only: the shell
+// hands dropped files to the service's pages alone.
+describe('on a foreign copy of the chat page', () => {
+  let world;
+  let windowId;
+  let composer;
+
+  before(async () => {
+    ({ world, windowId, data: composer } = await openProgram(
+      { name: 'chat-page-foreign', redirects: ['/chat=https://other.test/chat.html'] }, 'composer'));
+  });
+  after(async () => { await world?.close(); });
+
+  test('a file dragged from the desktop arrives without its content', async () => {
+    const from = await startDragSource(world);
+    const g = world.geometry(windowId);
+    const to = [g.x + composer.x + Math.floor(composer.width / 2), g.y + world.pageTop(windowId) + composer.y + 20];
+    await drag(world, from, to);
+    const dropped = await world.waitForReport('the page\'s drop event', (r) => r.body?.kind === 'drop');
+    assert.equal(dropped.host, 'other.test');
+    assert.deepEqual(dropped.body.data.files, [], JSON.stringify(dropped.body.data));
+    assert.ok(!dropped.body.data.types.includes('Files'), JSON.stringify(dropped.body.data));
   });
 });

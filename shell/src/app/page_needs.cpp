@@ -4,6 +4,7 @@
 
 #include "services/url_opener.hpp"
 #include "app/downloads.hpp"
+#include "app/dropped_files.hpp"
 #include "util/service_host.hpp"
 #include "util/url.hpp"
 
@@ -141,6 +142,10 @@ platform::PageNeedsHooks make_page_needs_hooks(const std::string& service_origin
     hooks.on_popup_request = [host](const platform::PopupRequest& request) {
         return decide_popup(request, host);
     };
+    hooks.accept_file_drop = [host](const platform::FileDropRequest& request) {
+        return accept_file_drop(request, host);
+    };
+    hooks.read_dropped_files = [](const std::vector<std::string>& paths) { return read_dropped_files(paths); };
     hooks.notification_origins = {origin_of(service_origin)};
     return hooks;
 }

@@ -52,6 +52,19 @@ struct PopupRequest {
     bool from_popup = false; // the asking webview is itself a pop-up child
 };
 
+// Files a person dropped from the desktop onto a webview's page.
+struct FileDropRequest {
+    std::string page_url;  // the top-level page the files were dropped on
+    bool in_popup = false;
+};
+
+// One dropped file as the page is to receive it: its name without a folder
+// and its whole content.
+struct DroppedFile {
+    std::string name;
+    std::string bytes;
+};
+
 // What the person reads, the same on every platform.
 inline constexpr const char* kAllowLabel = "Allow";
 inline constexpr const char* kDenyLabel = "Don't allow";
@@ -79,6 +92,12 @@ struct PageNeedsHooks {
                                       const std::string& suggested)>
         place_download;
     std::function<PopupDecision(const PopupRequest&)> on_popup_request;
+    // Whether files dropped from the desktop are handed to the page (the
+    // engine gives a page none of their content by itself).
+    std::function<bool(const FileDropRequest&)> accept_file_drop;
+    // The content of dropped files, bounded; the paths come from the
+    // desktop's drop, never from a page. Blocks: called on a worker thread.
+    std::function<std::vector<DroppedFile>(const std::vector<std::string>& paths)> read_dropped_files;
     // Origins whose pages may show desktop notifications from the start.
     std::vector<std::string> notification_origins;
 };

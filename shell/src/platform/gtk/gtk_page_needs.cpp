@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gtk_file_drop.hpp"
+
 namespace brivane::gtk {
 namespace {
 
@@ -37,6 +39,7 @@ void GtkPageNeeds::watch_view(WebKitWebView* view) {
     // at all; the answer to each request is still the core's.
     webkit_settings_set_enable_media_stream(webkit_web_view_get_settings(view), TRUE);
     watch(view, false);
+    attach_file_drop(view, hooks_);
 }
 
 void GtkPageNeeds::watch(WebKitWebView* view, bool popup) {

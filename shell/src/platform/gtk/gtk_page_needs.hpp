@@ -43,7 +43,7 @@ public:
     void watch_context(WebKitWebContext* context);
     // Downloads of every view on this session.
     void watch_session(WebKitNetworkSession* session);
-    // Permission requests, notifications and pop-ups of a view of one of the
+    // Permission requests, notifications, pop-ups and dropped files of a view of one of the
     // program's windows.
     void watch_view(WebKitWebView* view);
 

@@ -1,5 +1,5 @@
 // The message box's attach: files dropped on the composer are attached, as
-// the real site does it, and reported by name.
+// the real site does it, and reported by name and size.
 (function () {
   'use strict';
   var composer = document.querySelector('.composer');
@@ -25,10 +25,12 @@
   });
   composer.addEventListener('drop', function (event) {
     event.preventDefault();
-    var names = Array.prototype.map.call(event.dataTransfer.files, function (file) { return file.name; });
+    var files = Array.prototype.slice.call(event.dataTransfer.files);
+    var names = files.map(function (file) { return file.name; });
     attached = attached.concat(names);
     var input = document.getElementById('chatInput');
     if (input) input.placeholder = 'Attached: ' + attached.join(', ');
-    if (window.siteReport) window.siteReport('drop', { files: names, types: Array.prototype.slice.call(event.dataTransfer.types) });
+    if (window.siteReport) window.siteReport('drop', { files: names, sizes: files.map(function (file) { return file.size; }),
+      types: Array.prototype.slice.call(event.dataTransfer.types), text: event.dataTransfer.getData('text/plain') });
   });
 })();
