@@ -3,6 +3,7 @@
 // pointing at the page and its context menu.
 import { copyFileSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { World, repoRoot, waitFor } from './harness.mjs';
 
 // A world with the program started in it, once its page has sent the
@@ -69,12 +70,15 @@ export async function openContextMenu(world, windowId, x, y) {
   pointAt(world, windowId, x, y, 3);
   const at = Object.fromEntries(world.x('xdotool', ['getmouselocation', '--shell']).split('\n').map((l) => l.split('=')));
   const px = Number(at.X);
-  return waitFor('the context menu', () => {
-    const menu = [...mappedWindows(world)].find(([id, w]) => !before.has(id) && w.height >= 40);
-    return menu ? { x: px, y: menu[1].y } : null;
-  }, { timeoutMs: 20000, intervalMs: 300 });
+  const menu = await waitFor('the context menu', () =>
+    [...mappedWindows(world)].find(([id, w]) => !before.has(id) && w.height >= 40)?.[1],
+  { timeoutMs: 20000, intervalMs: 300 });
+  // Mapped is not yet drawn and ready for a click: on a busy machine a
+  // click sent at once can reach the menu before it takes clicks.
+  await sleep(500);
+  return { x: px, y: menu.y };
 }
 
 export function chooseEntry(world, menu, n) {
-  world.x('xdotool', ['mousemove', '--sync', String(menu.x + 60), String(menu.y + 21 + 30 * (n - 1)), 'click', '1']);
+  world.x('xdotool', ['mousemove', '--sync', String(menu.x + 60), String(menu.y + 21 + 30 * (n - 1)), 'sleep', '0.3', 'click', '1']);
 }
