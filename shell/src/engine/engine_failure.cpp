@@ -7,10 +7,14 @@
 namespace brivane::engine {
 namespace {
 
-// The engine's words when spawning a process of its own fails; what follows
-// is the system's reason ("Failed to spawn child process ... (Permission
-// denied)").
-constexpr std::string_view kSpawnFailure = "Unable to spawn a new child process: ";
+// The openings of the engine's words when a process of its own does not
+// start: the spawn itself fails (what follows is the system's reason, "Failed
+// to spawn child process ... (Permission denied)"), or a process started in
+// the sandbox never reports back (its program could not be run there).
+constexpr std::array<std::string_view, 2> kStartFailures{
+    "Unable to spawn a new child process: ",
+    "readPIDFromPeer: ",
+};
 
 constexpr std::array<ErrorScreenTexts, 3> kTexts{{
     {"en", "Something went wrong. Brivane stopped working several times in a row.", "Try again"},
@@ -26,7 +30,8 @@ bool is_process_start_failure(bool fatal_error, std::optional<std::string_view> 
                               std::string_view message) {
     if (!fatal_error) return false;
     if (domain && !domain->empty()) return false;
-    return message.starts_with(kSpawnFailure);
+    return std::any_of(kStartFailures.begin(), kStartFailures.end(),
+                       [&](std::string_view opening) { return message.starts_with(opening); });
 }
 
 std::string process_start_failure_line(std::string_view message) {

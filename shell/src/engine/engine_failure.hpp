@@ -23,8 +23,8 @@ inline constexpr std::string_view kErrorScreenArgument = "--engine-could-not-sta
 // One log message: whether it is fatal (the error level), its domain
 // (nullopt when it has none) and its text. True only for the engine's own
 // report that it could not start one of its processes: the error level, no
-// domain, and its fixed opening; every other message, fatal or not, takes
-// its usual road.
+// domain, and one of its fixed openings; every other message, fatal or not,
+// takes its usual road.
 bool is_process_start_failure(bool fatal_error, std::optional<std::string_view> domain,
                               std::string_view message);
 

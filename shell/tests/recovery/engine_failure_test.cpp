@@ -28,7 +28,12 @@ TEST(EngineFailure, OnlyTheEnginesFatalSpawnFailureIsRecognised) {
         {"the engine's report, empty domain", true, "", spawn, true},
         {"a bubblewrap that cannot start", true, std::nullopt,
          "Unable to spawn a new child process: Failed to execute child process \u201cbwrap\u201d", true},
+        {"a sandboxed process that never reported back", true, std::nullopt,
+         "readPIDFromPeer: Unexpected short read from PID socket. (This usually means the auxiliary process "
+         "crashed immediately. Investigate that instead!)",
+         true},
         {"the same words, not fatal", false, std::nullopt, spawn, false},
+        {"the sandbox's words from elsewhere", true, "GLib-GIO", "readPIDFromPeer: x", false},
         {"the same words from another library", true, "Gtk", spawn, false},
         {"the same words from GLib", true, "GLib", spawn, false},
         {"another fatal error", true, std::nullopt, "Unable to create sandbox extension", false},
