@@ -41,9 +41,19 @@ void close_on_exec_from_3() {
     closedir(fds);
 }
 
-// Replaces this process with the program's own file (as it runs now, even
-// when a newer one was put in its place) and `arguments`. Comes back only
-// when that fails, with the reason.
+// The program's own file by its name, so the process keeps its name in
+// process lists; the running file itself when that name is gone.
+std::string own_file() {
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return "/proc/self/exe";
+    const std::string file(path, static_cast<std::size_t>(length));
+    if (file.ends_with(" (deleted)") || access(file.c_str(), X_OK) != 0) return "/proc/self/exe";
+    return file;
+}
+
+// Replaces this process with the program's own file and `arguments`. Comes
+// back only when that fails, with the reason.
 std::string run_program_again(const std::string& program, const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -51,7 +61,7 @@ std::string run_program_again(const std::string& program, const std::vector<std:
     argv.push_back(nullptr);
     std::fflush(nullptr);
     close_on_exec_from_3();
-    execv("/proc/self/exe", argv.data());
+    execv(own_file().c_str(), argv.data());
     return std::strerror(errno);
 }
 
