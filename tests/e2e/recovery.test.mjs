@@ -275,6 +275,10 @@ for (const [n, c] of cannotStart.entries()) {
       assert.match(lines[0], c.reason);
       assert.doesNotMatch(program.stderrText, /ERROR \*\*/, 'GLib did not end the program');
       await waitFor('nothing of the engine left behind the screen', () => { alive(); return liveEngineProcesses() === 0; });
+      // The screen is the one instance: a second start hands itself over.
+      const second = world.startProgram();
+      assert.equal((await second.exited).code, 0, second.stderrText);
+      assert.deepEqual(shownWindows(), [screenId], 'no second window');
 
       // The engine's file back in place: Try again starts the program anew,
       // and it opens the chat page.
