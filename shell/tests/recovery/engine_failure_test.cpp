@@ -84,9 +84,10 @@ TEST(EngineFailure, ArgumentsThereAndBackAgain) {
 
 TEST(EngineFailure, TheLanguageFollowsTheLocaleAsTheLauncherChoosesIt) {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"de_DE.UTF-8", "de"}, {"de", "de"},        {"DE_at", "de"}, {"fr_CA.UTF-8", "fr"},
-        {"fr_FR@euro", "fr"},  {"en_GB.UTF-8", "en"}, {"C", "en"},     {"POSIX", "en"},
-        {"C.UTF-8", "en"},     {"es_ES.UTF-8", "en"}, {"", "en"},      {"d", "en"},
+        {"de_DE.UTF-8", "de"}, {"de", "de"},          {"DE_at", "de"},
+        {"fr_CA.UTF-8", "fr"}, {"fr_FR@euro", "fr"},  {"en_GB.UTF-8", "en"},
+        {"C", "en"},           {"POSIX", "en"},       {"C.UTF-8", "en"},
+        {"es_ES.UTF-8", "en"}, {"", "en"},            {"d", "en"},
     };
     for (const auto& [locale, language] : cases) {
         EXPECT_EQ(error_screen_texts_for(locale).language, language) << locale;

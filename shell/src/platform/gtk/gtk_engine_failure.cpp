@@ -77,8 +77,9 @@ GLogWriterOutput write_log(GLogLevelFlags level, const GLogField* fields, gsize 
     for (gsize i = 0; i < count; ++i) {
         const auto* value = static_cast<const char*>(fields[i].value);
         if (!value) continue;
-        const std::string_view text = fields[i].length < 0 ? std::string_view(value)
-                                                           : std::string_view(value, static_cast<std::size_t>(fields[i].length));
+        const std::string_view text =
+            fields[i].length < 0 ? std::string_view(value)
+                                 : std::string_view(value, static_cast<std::size_t>(fields[i].length));
         if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0) domain = text;
         if (std::strcmp(fields[i].key, "MESSAGE") == 0) message = text;
     }
@@ -137,8 +138,8 @@ void reap_children_from_before() {
         char state = 0;
         long parent = 0;
         if (!after || std::sscanf(after + 1, " %c %ld", &state, &parent) != 2 || parent != self) continue;
-        g_child_watch_add(static_cast<GPid>(pid), [](GPid child, gint, gpointer) { g_spawn_close_pid(child); },
-                          nullptr);
+        g_child_watch_add(
+            static_cast<GPid>(pid), [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
     }
     closedir(proc);
 }
@@ -167,7 +168,8 @@ void on_activate(GApplication* app, gpointer data) {
         gtk_window_present(GTK_WINDOW(screen->window));
         return;
     }
-    const WindowSettings* main = screen->settings.windows.empty() ? nullptr : &screen->settings.windows.front();
+    const auto& windows = screen->settings.windows;
+    const WindowSettings* main = windows.empty() ? nullptr : &windows.front();
     // The texts in the language the launcher page would show them in: the
     // engine takes the page's language from the C library's locale.
     const engine::ErrorScreenTexts& texts = engine::error_screen_texts_for(std::setlocale(LC_CTYPE, nullptr));
@@ -181,8 +183,12 @@ void on_activate(GApplication* app, gpointer data) {
     GtkWidget* window = gtk_application_window_new(GTK_APPLICATION(app));
     screen->window = window;
     gtk_widget_add_css_class(window, "engine-failure");
-    gtk_window_set_title(GTK_WINDOW(window), main ? main->title.c_str() : screen->settings.product_name.c_str());
-    if (main) gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(main->width), static_cast<int>(main->height));
+    const std::string& title = main ? main->title : screen->settings.product_name;
+    gtk_window_set_title(GTK_WINDOW(window), title.c_str());
+    if (main) {
+        gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(main->width),
+                                    static_cast<int>(main->height));
+    }
 
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_widget_set_halign(column, GTK_ALIGN_CENTER);
