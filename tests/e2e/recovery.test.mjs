@@ -1,12 +1,12 @@
 // The window never stays blank when what runs underneath fails: the chat
 // page's web process killed (once, and three times within a minute), the
-// network process killed, a web process over its memory limit, and the
-// profile on a full disk.
+// network process killed, a process of the engine that cannot start at all,
+// a web process over its memory limit, and the profile on a full disk.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, readdirSync, readFileSync, readlinkSync, writeFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { World, repoRoot, waitFor } from './harness.mjs';
 
 const shots = join(resolve(repoRoot, process.env.BRIVANE_BUILD_DIR || 'build/release'), 'screenshots');
@@ -176,42 +176,133 @@ test('a killed network process: the next navigation still works', async () => {
   world = null;
 });
 
-test('a network process that cannot start again: the program stays and shows the error screen', {
-  todo: 'the engine aborts the whole program when it cannot start its network process; see issue 19',
-}, async () => {
-  world = await World.start({ name: 'network-gone' });
-  let binary = null;
+// The windows titled Brivane that are on screen now.
+function shownWindows() {
   try {
-    await withChat('network process gone for good', async ({ program, windowId }) => {
+    return world.x('xdotool', ['search', '--onlyvisible', '--name', '^Brivane$']).split('\n').filter(Boolean);
+  } catch {
+    return [];  // xdotool exits 1 while there is none
+  }
+}
+
+// Processes of the engine still running anywhere in the test's own process
+// namespace, orphans and all; ended ones not yet reaped count too.
+function liveEngineProcesses() {
+  return engineProcesses(1, '').filter((p) => /^(WebKit|bwrap|xdg-dbus-proxy)/.test(p.comm)).length;
+}
+
+// The program's own error screen, drawn without the engine: the launcher's
+// canvas colour, and the dark Try again button below the middle.
+function nativeErrorScreenShown(windowId, shot) {
+  const g = world.geometry(windowId);
+  world.screenshot(shot, windowId);
+  if (world.pixel(shot, 20, g.height - 20) !== '#F5F2EA') return false;
+  const button = { x: Math.floor(g.width / 2) - 30, y: Math.floor(g.height / 2) + 35, width: 60, height: 20 };
+  return world.darkShare(shot, button) > 0.5;
+}
+
+// A process of the engine that cannot start: its program file made
+// impossible to run, the running ones killed. The engine wants one again for
+// the next load (the network process for a click on a link; a web process at
+// once, as the program loads the page again), cannot start it, and would end
+// the program; the program puts its own error screen in the window's place
+// instead, in the same process.
+const cannotStart = [
+  {
+    what: 'a network process',
+    program: 'WebKitNetworkProcess',
+    victims: (program) => engineProcesses(program.pid, 'WebKitNetworkPr'),
+    next: (windowId) => {
+      const chat = chatLoads()[0].body.data;
+      world.clickInPage(windowId, chat.convoLink.x, chat.convoLink.y);
+    },
+    reason: /Unable to spawn a new child process: .*WebKitNetworkProcess.*\(Permission denied\)/,
+  },
+  {
+    what: 'a web process',
+    program: 'WebKitWebProcess',
+    // The spare one the engine keeps warm too, or the reload would take it.
+    victims: (program) => engineProcesses(program.pid, 'WebKitWebProces'),
+    next: () => {},
+    reason: /readPIDFromPeer: /,
+  },
+];
+
+for (const [n, c] of cannotStart.entries()) {
+  test(`${c.what} that cannot start again: the program stays, shows the error screen, and Try again starts over`, async () => {
+    world = await World.start({ name: `cannot-start-${n}` });
+    for (const file of [world.records, world.requestLog]) writeFileSync(file, '');
+    const program = world.startProgram();
+    const alive = () => {
+      if (program.exitCode !== null || program.signalCode !== null) {
+        assert.fail(`the program ended (${program.signalCode ?? program.exitCode}):\n${program.stderrText}`);
+      }
+    };
+    let binary = null;
+    try {
+      const windowId = await world.waitForWindow('Brivane');
+      await waitFor('the chat page', () => chatLoads().length > 0);
       const [network] = engineProcesses(program.pid, 'WebKitNetworkPr');
-      // The engine's own file, made impossible to run: no new one can start.
-      binary = readlinkSync(`/proc/${network.pid}/exe`);
+      binary = join(dirname(readlinkSync(`/proc/${network.pid}/exe`)), c.program);
       const stub = join(world.dir, 'not-a-program');
       writeFileSync(stub, '', { mode: 0o644 });
       execFileSync('mount', ['--bind', stub, binary]);
-      process.kill(network.pid, 'SIGKILL');
-      await waitFor('the network process gone', () =>
-        !engineProcesses(program.pid, 'WebKitNetworkPr').some((p) => p.pid === network.pid));
+      const victims = c.victims(program);
+      assert.ok(victims.length > 0, `the program has ${c.what}`);
+      for (const victim of victims) process.kill(victim.pid, 'SIGKILL');
+      await waitFor('the killed processes gone', () =>
+        !c.victims(program).some((p) => victims.some((v) => v.pid === p.pid)));
 
-      const chat = chatLoads()[0].body.data;
-      world.clickInPage(windowId, chat.convoLink.x, chat.convoLink.y);
-      await waitFor('the error screen', () => {
-        if (program.exitCode !== null || program.signalCode !== null) {
-          assert.fail(`the program ended (${program.signalCode ?? program.exitCode}):\n${program.stderrText}`);
-        }
+      c.next(windowId);
+      await waitFor('the program saying so', () => { alive(); return /showing the error screen/.test(program.stderrText); },
+        { timeoutMs: 15000 });
+      // A new window (the X server may give it the old one's id).
+      const shot = join(world.dir, 'cannot-start.png');
+      const screenId = await waitFor('the error screen', () => {
+        alive();
         try {
-          return errorScreenShown(windowId, join(world.dir, 'network-gone.png'));
+          return shownWindows().find((id) => nativeErrorScreenShown(id, shot));
         } catch {
-          return false;  // the window went with the program; the next round says so
+          return null;  // the old window went while it was looked at
         }
       }, { timeoutMs: 15000 });
-    });
-  } finally {
-    await world.close();
-    world = null;
-    if (binary) execFileSync('umount', ['--lazy', binary]);
-  }
-});
+      mkdirSync(shots, { recursive: true });
+      copyFileSync(shot, join(shots, 'window-engine-failure.png'));
+      assert.deepEqual(shownWindows(), [screenId], 'the old window went with the engine');
+      const lines = program.stderrText.split('\n').filter((l) => l.startsWith('the engine cannot start'));
+      assert.equal(lines.length, 1, program.stderrText);
+      assert.match(lines[0], /^the engine cannot start a process of its own \(.*\); showing the error screen$/);
+      assert.match(lines[0], c.reason);
+      assert.doesNotMatch(program.stderrText, /ERROR \*\*/, 'GLib did not end the program');
+      await waitFor('nothing of the engine left behind the screen', () => { alive(); return liveEngineProcesses() === 0; });
+      // The screen is the one instance: a second start hands itself over.
+      const second = world.startProgram();
+      assert.equal((await second.exited).code, 0, second.stderrText);
+      assert.deepEqual(shownWindows(), [screenId], 'no second window');
+
+      // The engine's file back in place: Try again starts the program anew,
+      // and it opens the chat page.
+      execFileSync('umount', [binary]);
+      binary = null;
+      const chatsBefore = chatRequests().length;
+      world.key(screenId, 'Return');
+      await waitFor('the chat page after Try again', () => { alive(); return chatLoads().length > 1 && chatRequests().length > chatsBefore; });
+      const [again] = shownWindows();
+      await waitFor('the chat page on screen', () =>
+        chatShown(again, world.screenshot(join(world.dir, 'started-over.png'), again)), { timeoutMs: 15000 });
+      world.requestClose(again);
+      assert.equal((await program.exited).code, 0, program.stderrText);
+    } finally {
+      if (program.exitCode === null && program.signalCode === null) {
+        program.kill('SIGKILL');
+        await program.exited;
+      }
+      await world.close();
+      world = null;
+      if (binary) execFileSync('umount', ['--lazy', binary]);
+    }
+  });
+}
 
 test('a page over the memory limit is ended and loaded again', async () => {
   // The machine as the program reads it: 2 GiB, so a web process may use 1 GiB.
