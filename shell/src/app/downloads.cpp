@@ -8,6 +8,8 @@
 #include <cstring>
 #include <random>
 
+#include "util/fd.hpp"
+
 namespace brivane {
 namespace {
 
@@ -70,18 +72,6 @@ std::pair<std::string_view, std::string_view> split_extension(std::string_view n
 std::string os_error(const std::string& what, const std::filesystem::path& path, int err) {
     return what + " " + path.string() + ": " + std::strerror(err);
 }
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { if (fd_ >= 0) ::close(fd_); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Moves `temp` to `name` in the folder open at `dir` unless that name is
 // taken. 0 on success, otherwise the error number (EEXIST when taken).

@@ -8,21 +8,10 @@
 #include <cerrno>
 
 #include "app/page_needs.hpp"
+#include "util/fd.hpp"
 
 namespace brivane {
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { if (fd_ >= 0) ::close(fd_); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // At most `limit` bytes of an open regular file; false when it has more
 // (it may have grown since it was measured) or cannot be read.
