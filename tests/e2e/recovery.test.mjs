@@ -61,15 +61,20 @@ function chatShown(windowId, shot) {
   return world.darkShare(shot, { x: 10, y: world.pageTop(windowId) + 300, width: 200, height: 100 }) > 0.5;
 }
 
-// The launcher's offline-style screen: painted, with the dark Try again
-// button in the band below the status line.
-function errorScreenShown(windowId, shot) {
+// An error screen in the window: the launcher's canvas colour, and a share
+// of dark pixels (the Try again button) in the box `boxOf` gives for the
+// window's size.
+function darkButtonOnCanvas(windowId, shot, boxOf, share) {
   const g = world.geometry(windowId);
   world.screenshot(shot, windowId);
   if (world.pixel(shot, 20, g.height - 20) !== '#F5F2EA') return false;
-  const band = { x: Math.floor(g.width / 2) - 130, y: Math.floor(g.height / 2) + 80, width: 260, height: 40 };
-  return world.darkShare(shot, band) > 0.1;
+  return world.darkShare(shot, boxOf(g)) > share;
 }
+
+// The launcher's offline-style screen, with the dark Try again button in the
+// band below the status line.
+const errorScreenShown = (windowId, shot) => darkButtonOnCanvas(windowId, shot, (g) =>
+  ({ x: Math.floor(g.width / 2) - 130, y: Math.floor(g.height / 2) + 80, width: 260, height: 40 }), 0.1);
 
 // Kills the page's web process; resolves with the time it took until the
 // chat page was asked for again.
@@ -191,15 +196,10 @@ function liveEngineProcesses() {
   return engineProcesses(1, '').filter((p) => /^(WebKit|bwrap|xdg-dbus-proxy)/.test(p.comm)).length;
 }
 
-// The program's own error screen, drawn without the engine: the launcher's
-// canvas colour, and the dark Try again button below the middle.
-function nativeErrorScreenShown(windowId, shot) {
-  const g = world.geometry(windowId);
-  world.screenshot(shot, windowId);
-  if (world.pixel(shot, 20, g.height - 20) !== '#F5F2EA') return false;
-  const button = { x: Math.floor(g.width / 2) - 30, y: Math.floor(g.height / 2) + 35, width: 60, height: 20 };
-  return world.darkShare(shot, button) > 0.5;
-}
+// The program's own error screen, drawn without the engine, with its Try
+// again button below the middle.
+const nativeErrorScreenShown = (windowId, shot) => darkButtonOnCanvas(windowId, shot, (g) =>
+  ({ x: Math.floor(g.width / 2) - 30, y: Math.floor(g.height / 2) + 35, width: 60, height: 20 }), 0.5);
 
 // A process of the engine that cannot start: its program file made
 // impossible to run, the running ones killed. The engine wants one again for
