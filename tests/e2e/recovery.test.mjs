@@ -92,6 +92,14 @@ async function killChatPage(program) {
   return { took: again.time - killedAt, noticedAfter };
 }
 
+// A program a test left running (it failed on the way) is ended.
+async function endIfRunning(program) {
+  if (program.exitCode === null && program.signalCode === null) {
+    program.kill('SIGKILL');
+    await program.exited;
+  }
+}
+
 // Runs `body` with a program on the chat page, from fresh records, and
 // makes sure the program is gone afterwards whatever happened.
 async function withChat(name, body) {
@@ -104,10 +112,7 @@ async function withChat(name, body) {
     world.requestClose(windowId);
     assert.equal((await program.exited).code, 0, program.stderrText);
   } finally {
-    if (program.exitCode === null && program.signalCode === null) {
-      program.kill('SIGKILL');
-      await program.exited;
-    }
+    await endIfRunning(program);
   }
 }
 
@@ -293,10 +298,7 @@ for (const [n, c] of cannotStart.entries()) {
       world.requestClose(again);
       assert.equal((await program.exited).code, 0, program.stderrText);
     } finally {
-      if (program.exitCode === null && program.signalCode === null) {
-        program.kill('SIGKILL');
-        await program.exited;
-      }
+      await endIfRunning(program);
       await world.close();
       world = null;
       if (binary) execFileSync('umount', ['--lazy', binary]);

@@ -8,12 +8,6 @@
 namespace brivane::engine {
 namespace {
 
-bool same_origin(const url::Parts& a, const url::Parts& b) {
-    const int port_a = a.port.value_or(url::default_port(a.scheme));
-    const int port_b = b.port.value_or(url::default_port(b.scheme));
-    return a.scheme == b.scheme && !a.host.empty() && a.host == b.host && port_a == port_b;
-}
-
 bool has_render_node(const std::filesystem::path& dri) {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(dri, ec), end; !ec && it != end; it.increment(ec)) {
@@ -28,7 +22,7 @@ bool swaps_processes_after(std::string_view committed_url, std::string_view loca
     const auto page = url::parse(committed_url);
     const auto local = url::parse(local_origin);
     if (!page || !local) return true;
-    return !same_origin(*page, *local);
+    return !url::same_origin(*page, *local);
 }
 
 Variables toolkit_renderer_variables(const std::filesystem::path& system_root, const Getenv& getenv) {

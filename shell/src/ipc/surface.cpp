@@ -116,8 +116,7 @@ private:
     bool is_local(const std::string& document_url) const {
         if (!local_origin_) return false;
         auto page = url::parse(document_url);
-        return page && page->scheme == local_origin_->scheme && page->host == local_origin_->host &&
-               page->port == local_origin_->port && !page->userinfo;
+        return page && url::same_origin(*page, *local_origin_) && !page->userinfo;
     }
 
     struct Document {

@@ -72,6 +72,11 @@ int default_port(std::string_view scheme) {
     return -1;
 }
 
+bool same_origin(const Parts& a, const Parts& b) {
+    return a.scheme == b.scheme && !a.host.empty() && a.host == b.host &&
+           a.port.value_or(default_port(a.scheme)) == b.port.value_or(default_port(b.scheme));
+}
+
 std::optional<Parts> parse(std::string_view text) {
     if (text.empty() || has_forbidden(text)) return std::nullopt;
     auto colon = text.find(':');

@@ -34,4 +34,8 @@ std::string host_of(std::string_view text);
 // The default port of a scheme (443 for https, 80 for http), or -1.
 int default_port(std::string_view scheme);
 
+// Whether two parsed addresses share an origin: scheme, host (not empty) and
+// port, a default port written out or left away alike.
+bool same_origin(const Parts& a, const Parts& b);
+
 }  // namespace brivane::url
