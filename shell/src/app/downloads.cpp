@@ -4,6 +4,10 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -69,20 +73,52 @@ std::pair<std::string_view, std::string_view> split_extension(std::string_view n
     return {name.substr(0, start), name.substr(start)};
 }
 
+void discard(const std::filesystem::path& path) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
 std::string os_error(const std::string& what, const std::filesystem::path& path, int err) {
     return what + " " + path.string() + ": " + std::strerror(err);
 }
 
+#ifdef _WIN32
+// Windows: a move without leave to replace fails when the name is taken.
+// There is no folder descriptor to hold; `folder` is named each time.
+using Folder = std::filesystem::path;
+
+Folder open_folder(const std::filesystem::path& folder) { return folder; }
+bool folder_open(const Folder& folder) {
+    std::error_code ec;
+    return std::filesystem::is_directory(folder, ec);
+}
+
+int move_unless_taken(const std::filesystem::path& temp, const Folder& folder, const std::string& name) {
+    const std::filesystem::path target = folder / std::filesystem::u8path(name);
+    if (::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+    const DWORD err = ::GetLastError();
+    if (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS) return EEXIST;
+    return err == ERROR_ACCESS_DENIED ? EACCES : EIO;
+}
+#else
+using Folder = Fd;
+
+Fd open_folder(const std::filesystem::path& folder) {
+    return Fd(open_path(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+bool folder_open(const Fd& dir) { return dir.get() >= 0; }
+
 // Moves `temp` to `name` in the folder open at `dir` unless that name is
 // taken. 0 on success, otherwise the error number (EEXIST when taken).
-int move_unless_taken(const std::filesystem::path& temp, int dir, const std::string& name) {
-    if (::renameat2(AT_FDCWD, temp.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+int move_unless_taken(const std::filesystem::path& temp, const Fd& dir, const std::string& name) {
+    if (::renameat2(AT_FDCWD, temp.c_str(), dir.get(), name.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
     // A file system without an exclusive rename: a hard link is exclusive too.
-    if (::linkat(AT_FDCWD, temp.c_str(), dir, name.c_str(), 0) != 0) return errno;
+    if (::linkat(AT_FDCWD, temp.c_str(), dir.get(), name.c_str(), 0) != 0) return errno;
     ::unlink(temp.c_str());
     return 0;
 }
+#endif
 
 }  // namespace
 
@@ -139,7 +175,7 @@ Result<std::filesystem::path> create_download_temp(const std::filesystem::path& 
         std::string name = ".brivane-download-";
         for (int i = 0; i < 10; ++i) name += kLetters[pick(random)];
         const std::filesystem::path path = folder / name;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd = open_path(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0) {
             ::close(fd);
             return path;
@@ -153,22 +189,22 @@ Result<std::filesystem::path> place_download(const std::filesystem::path& temp,
                                              const std::filesystem::path& folder,
                                              std::string_view name) {
     const std::string safe = safe_download_name(name);
-    const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) {
+    const Folder dir = open_folder(folder);
+    if (!folder_open(dir)) {
         const int err = errno;
-        ::unlink(temp.c_str());
+        discard(temp);
         return fail(os_error("cannot open the download folder", folder, err));
     }
     for (unsigned n = 0; n <= kMaxNumber; ++n) {
         const std::string candidate = numbered_download_name(safe, n);
-        const int err = move_unless_taken(temp, dir.get(), candidate);
+        const int err = move_unless_taken(temp, dir, candidate);
         if (err == 0) return folder / candidate;
         if (err != EEXIST) {
-            ::unlink(temp.c_str());
+            discard(temp);
             return fail(os_error("cannot save the download as", folder / candidate, err));
         }
     }
-    ::unlink(temp.c_str());
+    discard(temp);
     return fail("no free name for " + safe + " in " + folder.string());
 }
 

@@ -4,12 +4,22 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <bcrypt.h>
+#else
 #include <sys/random.h>
+#endif
 
 namespace brivane::ipc {
 
 Result<std::string> make_document_key() {
     std::array<unsigned char, 32> bytes{};
+#ifdef _WIN32
+    if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, bytes.data(), static_cast<ULONG>(bytes.size()),
+                                        BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+        return fail("cannot read the system's random source");
+#else
     std::size_t filled = 0;
     while (filled < bytes.size()) {
         ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
@@ -20,6 +30,7 @@ Result<std::string> make_document_key() {
         }
         filled += static_cast<std::size_t>(got);
     }
+#endif
     static constexpr char kHex[] = "0123456789abcdef";
     std::string key;
     key.reserve(bytes.size() * 2);

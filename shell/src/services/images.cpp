@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/fd.hpp"
 #include "util/json_text.hpp"
 
 namespace brivane::services {
@@ -94,7 +95,7 @@ Result<std::string> read_confined_file(const std::string& path, const std::vecto
     if (!allowed) return fail("not allowed to read " + path + ": outside the program's folders");
     // The checked path has no links left; O_NOFOLLOW keeps a link swapped in
     // for the file since then from being followed.
-    const int fd = ::open(real.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = open_path(real, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return fail("cannot read " + path + ": " + std::strerror(errno));
     struct stat st {};
     std::string data;
