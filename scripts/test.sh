@@ -2,7 +2,7 @@
 # Builds everything and runs every test: unit and component tests under
 # AddressSanitizer + UndefinedBehaviorSanitizer, a short run of every fuzz
 # target, browser tests in Chromium, whole-program tests of the release build
-# under Xvfb.
+# under Xvfb, and the Windows build with its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -28,3 +28,6 @@ BRIVANE_BUILD_DIR="$PWD/build/release" node --test --test-concurrency=1 tests/we
 
 echo "== whole-program tests"
 tests/e2e/run.sh
+
+echo "== Windows build, its unit tests and the program under Wine"
+scripts/windows-build.sh --test

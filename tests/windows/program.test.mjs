@@ -1,0 +1,137 @@
+// The Windows program under Wine and Xvfb, started as a person starts it.
+// Wine has no WebView2 runtime, so the window shows the runtime-missing
+// notice in place of the page; the window, its menu bar, the accelerators,
+// the download button, closing and the second start are all real.
+//   BRIVANE_WINDOWS_BUILD=build/windows node --test tests/windows/
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const build = path.resolve(process.env.BRIVANE_WINDOWS_BUILD || path.join(root, 'build/windows'));
+const exe = path.join(build, 'windows/brivane-desktop.exe');
+const wineRun = path.join(root, 'scripts/wine-run.sh');
+const settings = JSON.parse(fs.readFileSync(path.join(root, 'product.json'), 'utf8'));
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+let work, display, xvfb, env;
+
+function x(cmd, ...args) {
+  try {
+    return execFileSync(cmd, args, { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
+  } catch {
+    return '';
+  }
+}
+
+async function until(what, check, ms = 60000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(250);
+  }
+}
+
+const windowsNamed = (name) => x('xdotool', 'search', '--onlyvisible', '--name', `^${name}$`).split('\n').filter(Boolean);
+
+function start() {
+  const child = spawn(wineRun, [path.join(work, 'prefix'), exe], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  child.output = '';
+  child.stdout.on('data', (d) => { child.output += d; });
+  child.stderr.on('data', (d) => { child.output += d; });
+  child.done = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  return child;
+}
+
+// Keys as a person types them, into the focused window.
+function press(id, keys) {
+  x('xdotool', 'windowfocus', '--sync', id);
+  x('xdotool', 'key', '--clearmodifiers', keys);
+}
+
+function geometry(id) {
+  const info = x('xwininfo', '-id', id);
+  const get = (k) => Number((info.match(new RegExp(`${k}:\\s+(-?\\d+)`)) || [])[1]);
+  return { width: get('Width'), height: get('Height'), mapped: /IsViewable/.test(info) };
+}
+
+before(async () => {
+  work = fs.mkdtempSync(path.join(os.tmpdir(), 'brivane-windows-'));
+  // Wine's prefix is made once per run, beside the test's other files.
+  const prefix = path.join(build, 'wineprefix');
+  fs.cpSync(prefix, path.join(work, 'prefix'), { recursive: true, verbatimSymlinks: true });
+  // The system's handler for web addresses: Wine hands them to xdg-open,
+  // which here is a script that writes down what it got.
+  fs.mkdirSync(path.join(work, 'bin'));
+  fs.writeFileSync(path.join(work, 'bin/xdg-open'),
+    `#!/bin/sh\nprintf '%s\\n' "$1" >> '${work}/opened.txt'\n`, { mode: 0o755 });
+  for (display = 90; fs.existsSync(`/tmp/.X11-unix/X${display}`) || fs.existsSync(`/tmp/.X${display}-lock`); display++);
+  xvfb = spawn('Xvfb', [`:${display}`, '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
+  env = { ...process.env, DISPLAY: `:${display}`, PATH: `${path.join(work, 'bin')}:${process.env.PATH}` };
+  await until('the X server', () => fs.existsSync(`/tmp/.X11-unix/X${display}`), 20000);
+});
+
+after(() => {
+  // Ends what Wine still runs for this test's own prefix, and nothing else.
+  try {
+    execFileSync('wineserver', ['-k'], { env: { ...env, WINEPREFIX: path.join(work, 'prefix') }, stdio: 'ignore' });
+  } catch { /* no server left */ }
+  xvfb?.kill();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+test('the window, its accelerators, the missing-runtime notice, a second start, closing', async (t) => {
+  const first = start();
+  const [id] = await until('the window titled Brivane', () => {
+    const ids = windowsNamed(settings.product_name);
+    return ids.length ? ids : null;
+  }, 90000);
+  assert.ok(id, 'a window titled Brivane');
+
+  await t.test('the client area has the settings\' size, below the menu bar', async () => {
+    // With no window manager Wine leaves the title bar to none and maps the
+    // window's menu bar and client area as one X window: the settings' width,
+    // and their height plus one line of menu bar.
+    const g = geometry(id);
+    assert.equal(g.width, 1220);
+    assert.ok(g.height > 820 && g.height < 860, `height ${g.height}: 820 and one menu line`);
+  });
+
+  await t.test('the download button hands the download page to the system handler', async () => {
+    press(id, 'space');
+    const opened = await until('the handler', () => {
+      const f = path.join(work, 'opened.txt');
+      return fs.existsSync(f) && fs.readFileSync(f, 'utf8');
+    }, 30000);
+    assert.match(opened, /^https:\/\/developer\.microsoft\.com\/microsoft-edge\/webview2\/\s*$/);
+  });
+
+  await t.test('Ctrl+H hides the window through the menu\'s accelerator table', async () => {
+    // The first key can reach Wine before the window takes the keyboard;
+    // a key that found no window is pressed again.
+    for (let attempt = 0; attempt < 3 && geometry(id).mapped; attempt++) {
+      press(id, 'ctrl+h');
+      await until('the window to be hidden', () => !geometry(id).mapped, 5000).catch(() => {});
+    }
+    assert.equal(geometry(id).mapped, false);
+  });
+
+  await t.test('a second start shows the first window again and ends with 0', async () => {
+    const second = start();
+    assert.equal(await second.done, 0, second.output);
+    await until('the first window to be shown again', () => geometry(id).mapped, 15000);
+    assert.equal(windowsNamed(settings.product_name).length, 1);
+  });
+
+  await t.test('closing the window ends the program with 0', async () => {
+    press(id, 'alt+F4');
+    const code = await Promise.race([first.done, sleep(30000).then(() => 'still running')]);
+    assert.equal(code, 0, first.output);
+  });
+});
