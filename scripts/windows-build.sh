@@ -26,11 +26,9 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-updated=0
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   apt-get -o DPkg::Lock::Timeout=900 update -qq
-  updated=1
   apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 command -v dotnet >/dev/null || { echo "windows-build: the dotnet client is needed to restore the WebView2 SDK" >&2; exit 1; }
@@ -52,9 +50,6 @@ Suites: $codename $codename-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
-  updated=0
-fi
-if ((updated == 0)) && ! apt-cache showsrc --only-source zlib 2>/dev/null | grep -q '^Version:'; then
   apt-get -o DPkg::Lock::Timeout=900 update -qq
 fi
 

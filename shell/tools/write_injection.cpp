@@ -38,6 +38,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+#ifdef _WIN32
+    std::remove(argv[3]);  // a rename on Windows never replaces a file
+#endif
     if (std::rename(tmp.c_str(), argv[3]) != 0) {
         std::cerr << "write_injection: cannot write " << argv[3] << "\n";
         return 1;
