@@ -495,12 +495,19 @@ void wire(const std::shared_ptr<Engine>& engine) {
                     LPWSTR suggested_w = nullptr;
                     args->get_ResultFilePath(&suggested_w);
                     const std::filesystem::path suggested(widen(take(suggested_w)));
-                    PWSTR downloads = nullptr;
-                    std::string desktop_folder;
-                    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &downloads)) && downloads)
-                        desktop_folder = narrow(downloads);
-                    ::CoTaskMemFree(downloads);
-                    const std::string folder = needs.download_folder(desktop_folder, "");
+                    const auto known = [](REFKNOWNFOLDERID id) {
+                        PWSTR path = nullptr;
+                        std::string out;
+                        if (SUCCEEDED(::SHGetKnownFolderPath(id, 0, nullptr, &path)) && path) out = narrow(path);
+                        ::CoTaskMemFree(path);
+                        return out;
+                    };
+                    const std::string home = known(FOLDERID_Profile);
+                    if (home.empty()) {  // no folder of the person's own to save into
+                        args->put_Cancel(TRUE);
+                        return S_OK;
+                    }
+                    const std::string folder = needs.download_folder(known(FOLDERID_Downloads), home);
                     auto temp = needs.download_temp(folder);
                     if (!temp) {
                         args->put_Cancel(TRUE);
