@@ -86,6 +86,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+#ifdef _WIN32
+    std::remove(out_path.c_str());  // a rename on Windows never replaces a file
+#endif
     if (std::rename(tmp.c_str(), out_path.c_str()) != 0) {
         std::cerr << "pack_pages: cannot write " << out_path << "\n";
         return 1;
