@@ -86,7 +86,8 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
 if [[ ! -f $wineprefix/system.reg ]]; then
   echo "windows-build: making the Wine prefix $wineprefix"
   WINEPREFIX="$wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
-  WINEPREFIX="$wineprefix" wineserver -w
+  # Wine writes the prefix's registry when its server ends.
+  WINEPREFIX="$wineprefix" timeout 120 wineserver -w || WINEPREFIX="$wineprefix" wineserver -k || true
 fi
 cmake --build "$build" -j "$jobs"
 echo "windows-build: built in $build after ${SECONDS}s"
@@ -94,7 +95,7 @@ echo "windows-build: built in $build after ${SECONDS}s"
 ((run_tests)) || exit 0
 echo "== Windows: the core's unit tests under Wine"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
-WINEPREFIX="$wineprefix" wineserver -w
+WINEPREFIX="$wineprefix" timeout 60 wineserver -w || WINEPREFIX="$wineprefix" wineserver -k || true
 echo "== Windows: the program under Wine and Xvfb"
 BRIVANE_WINDOWS_BUILD="$build" node --test --test-concurrency=1 tests/windows/
 echo "windows-build: built and tested in ${SECONDS}s"

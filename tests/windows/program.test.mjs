@@ -86,7 +86,7 @@ after(() => {
   fs.rmSync(work, { recursive: true, force: true });
 });
 
-test('the window, its accelerators, the missing-runtime notice, a second start, closing', async (t) => {
+test('the window, its accelerators, the missing-runtime notice, a second start, closing', { timeout: 300000 }, async (t) => {
   const first = start();
   const [id] = await until('the window titled Brivane', () => {
     const ids = windowsNamed(settings.product_name);
@@ -124,7 +124,7 @@ test('the window, its accelerators, the missing-runtime notice, a second start, 
 
   await t.test('a second start shows the first window again and ends with 0', async () => {
     const second = start();
-    assert.equal(await second.done, 0, second.output);
+    assert.equal(await Promise.race([second.done, sleep(60000).then(() => 'still running')]), 0, second.output);
     await until('the first window to be shown again', () => geometry(id).mapped, 15000);
     assert.equal(windowsNamed(settings.product_name).length, 1);
   });
