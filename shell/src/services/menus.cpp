@@ -1,6 +1,7 @@
 #include "services/menus.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -31,6 +32,9 @@ std::string_view kind_name(Kind kind) {
 
 // More than any menu a person could use; a bound on what one call can build.
 constexpr std::size_t kMaxItems = 1000;
+// Deeper than any desktop shows (the menu bar shows two levels).
+constexpr std::size_t kMaxNesting = 16;
+constexpr std::size_t kMaxObjectsBelow = 10000;
 
 struct MenuObject final : Resource {
     Kind kind = Kind::Item;
@@ -44,20 +48,30 @@ struct MenuObject final : Resource {
 
     bool holds_items() const { return kind == Kind::Menu || kind == Kind::Submenu; }
     bool has_text() const { return kind != Kind::Separator && kind != Kind::Predefined; }
-    // Whether `other` is this object or below it. Submenus may be shared, so
-    // each object is looked at once: a page that lists one submenu many
-    // times over many levels costs a walk of the objects, not of the paths.
-    bool contains(const MenuObject* other) const {
-        std::vector<const MenuObject*> todo{this};
+    // Why this object cannot go inside `parent`: it is `parent` or holds it,
+    // or it nests too deep or holds too many objects to be looked through
+    // again at every append. Submenus may be shared, so each object is looked
+    // at once: a page that lists one submenu many times over many levels
+    // costs a walk of the objects, not of the paths; and a chain of submenus
+    // grown from the bottom stops at a few levels instead of costing a walk
+    // of the whole chain at every step.
+    std::optional<std::string> cannot_go_inside(const MenuObject* parent) const {
+        std::vector<const MenuObject*> level{this};
         std::unordered_set<const MenuObject*> seen{this};
-        while (!todo.empty()) {
-            const MenuObject* next = todo.back();
-            todo.pop_back();
-            if (next == other) return true;
-            for (const auto& child : next->children)
-                if (seen.insert(child.get()).second) todo.push_back(child.get());
+        for (std::size_t depth = 0; !level.empty(); ++depth) {
+            if (depth >= kMaxNesting)
+                return "submenus nest at most " + std::to_string(kMaxNesting) + " levels deep";
+            std::vector<const MenuObject*> below;
+            for (const MenuObject* next : level) {
+                if (next == parent) return std::string("a submenu cannot be put inside itself");
+                for (const auto& child : next->children)
+                    if (seen.insert(child.get()).second) below.push_back(child.get());
+            }
+            if (seen.size() > kMaxObjectsBelow)
+                return "a submenu holds at most " + std::to_string(kMaxObjectsBelow) + " menu objects";
+            level = std::move(below);
         }
-        return false;
+        return std::nullopt;
     }
 };
 
@@ -131,7 +145,7 @@ Result<std::vector<std::shared_ptr<MenuObject>>> children_arg(const json& args, 
         auto child = object_arg(json{{"rid", item}}, "rid", table);
         if (!child) return fail(child.error());
         if ((*child)->kind == Kind::Menu) return fail("a menu cannot be put inside another menu");
-        if ((*child)->contains(&parent)) return fail("a submenu cannot be put inside itself");
+        if (auto why = (*child)->cannot_go_inside(&parent)) return fail(*why);
         out.push_back(*child);
     }
     return out;

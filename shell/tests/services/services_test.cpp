@@ -373,6 +373,17 @@ TEST(BuiltinServices, SharedSubmenusAreWalkedOnceAndMenusAreBounded) {
               "resolve:null");
     EXPECT_EQ(s.call("menu|append", {{"rid", bottom}, {"items", item}}),
               rejected("a menu holds at most 1000 items"));
+
+    // A chain grown from the bottom, each new submenu holding the last: it
+    // stops at a depth no desktop shows instead of walking the whole chain
+    // at every one of thousands of steps.
+    auto chain = s.rid("menu|new", {{"kind", "submenu"}, {"text", "c"}});
+    for (int i = 1; i <= 16; ++i) chain = s.rid("menu|new", {{"kind", "submenu"}, {"items", chain}});
+    for (int i = 0; i < 4000; ++i) {
+        const auto next = s.rid("menu|new", {{"kind", "submenu"}});
+        ASSERT_EQ(s.call("menu|append", {{"rid", next}, {"items", chain}}),
+                  rejected("submenus nest at most 16 levels deep"));
+    }
 }
 
 }  // namespace
