@@ -106,7 +106,7 @@ int run_application(platform::Backend& backend, platform::Process& process,
     std::map<std::string, std::string> start_urls;
     for (const WindowSettings& w : settings.windows) start_urls[w.label] = app.local_origin() + "/" + w.url;
     shell.recovery.emplace(std::move(start_urls), url::host_of(settings.service_origin));
-    backend.set_page_needs(make_page_needs_hooks(settings.service_origin, settings.product_name));
+    backend.set_page_needs(make_page_needs_hooks(settings.service_origin, settings.product_name, app.local_origin()));
     backend.set_local_handler(
         [service = pages::PageService(app.local_origin(), app.context()->pages)](
             const std::string& request) { return service.handle(request); });

@@ -225,7 +225,7 @@ Result<platform::WebView*> GtkBackend::create_window(const WindowSettings& setti
     g_object_set_data_full(G_OBJECT(window), "brivane-label", g_strdup(settings.label.c_str()), g_free);
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), this);
 
-    webkit_web_view_load_uri(view, page_address(kLocalOrigin, settings.url).c_str());
+    GtkPageNeeds::load_as_program(view, page_address(kLocalOrigin, settings.url));
     if (!readying_) gtk_window_present(GTK_WINDOW(window));
     return handle;
 }

@@ -83,9 +83,15 @@ void GtkPageNeeds::watch_session(WebKitNetworkSession* session) {
 void GtkPageNeeds::on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer data) {
     auto* self = static_cast<GtkPageNeeds*>(data);
     WebKitWebView* view = webkit_download_get_web_view(download);
-    const platform::DownloadRequest request{page_of(view), view && is_popup(view)};
+    WebKitURIRequest* source = webkit_download_get_request(download);
+    const char* source_url = source ? webkit_uri_request_get_uri(source) : nullptr;
+    const platform::DownloadRequest request{page_of(view), view && is_popup(view), source_url ? source_url : "",
+                                            view ? self->frames_of(view) : platform::FrameFacts{}};
     if (!view || !self->hooks_.accept_download || !self->hooks_.accept_download(request)) {
         // Cancelled before a destination exists: nothing is written.
+        // A data: address may be long: the line names its start only.
+        std::fprintf(stderr, "download: refused %.200s from %.200s: not started by the person in a service document\n",
+                     request.source_url.c_str(), request.page_url.c_str());
         webkit_download_cancel(download);
         return;
     }

@@ -5,6 +5,8 @@
 // its window and tells the page.
 #include <glib/gstdio.h>
 
+#include <cstdio>
+
 #include "gtk_page_needs.hpp"
 
 namespace brivane::gtk {
@@ -14,12 +16,14 @@ constexpr const char* kPageAction = "brivane-notification";
 constexpr const char* kOpenAction = "brivane-download-open";
 constexpr const char* kShowAction = "brivane-download-show";
 
-std::string page_notification_id(std::uint64_t id) { return "brivane-page-" + std::to_string(id); }
+std::string page_notification_id(const std::string& token) { return "brivane-page-" + token; }
 
-// Pages and sub-frames cannot reach these: they are the application's own
-// actions, and they carry only a number the program gave out this run.
+// Pages and sub-frames cannot reach these, but every program on the session
+// bus can activate the application's actions: each carries a token of 128
+// random bits naming one notification the program showed this run, and
+// does nothing for any other.
 void add_action(GtkApplication* app, const char* name, GCallback handler, gpointer self) {
-    GSimpleAction* action = g_simple_action_new(name, G_VARIANT_TYPE_UINT64);
+    GSimpleAction* action = g_simple_action_new(name, G_VARIANT_TYPE_STRING);
     g_signal_connect(action, "activate", handler, self);
     g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action));
     g_object_unref(action);
@@ -56,14 +60,14 @@ void show_in_file_manager(const std::string& path, const GtkPageNeeds::OpenWithS
 
 void GtkPageNeeds::install_actions() {
     if (!app_) return;
-    add_action(app_, kPageAction, G_CALLBACK(+[](GSimpleAction*, GVariant* id, gpointer self) {
-        static_cast<GtkPageNeeds*>(self)->activate_notification(g_variant_get_uint64(id));
+    add_action(app_, kPageAction, G_CALLBACK(+[](GSimpleAction*, GVariant* token, gpointer self) {
+        static_cast<GtkPageNeeds*>(self)->activate_notification(g_variant_get_string(token, nullptr));
     }), this);
-    add_action(app_, kOpenAction, G_CALLBACK(+[](GSimpleAction*, GVariant* id, gpointer self) {
-        static_cast<GtkPageNeeds*>(self)->open_download(g_variant_get_uint64(id), false);
+    add_action(app_, kOpenAction, G_CALLBACK(+[](GSimpleAction*, GVariant* token, gpointer self) {
+        static_cast<GtkPageNeeds*>(self)->open_download(g_variant_get_string(token, nullptr), false);
     }), this);
-    add_action(app_, kShowAction, G_CALLBACK(+[](GSimpleAction*, GVariant* id, gpointer self) {
-        static_cast<GtkPageNeeds*>(self)->open_download(g_variant_get_uint64(id), true);
+    add_action(app_, kShowAction, G_CALLBACK(+[](GSimpleAction*, GVariant* token, gpointer self) {
+        static_cast<GtkPageNeeds*>(self)->open_download(g_variant_get_string(token, nullptr), true);
     }), this);
 }
 
@@ -94,8 +98,8 @@ gboolean GtkPageNeeds::on_show_notification(WebKitWebView* view, WebKitNotificat
                                             gpointer data) {
     auto* self = static_cast<GtkPageNeeds*>(data);
     // A pop-up's page is no page of the program's: it shows nothing.
-    if (is_popup(view) || !self->app_) return TRUE;
-    const std::uint64_t id = self->next_id_++;
+    if (is_popup(view) || !self->app_ || !self->hooks_.new_token || !self->hooks_.notification_text) return TRUE;
+    const std::string token = self->hooks_.new_token();
     auto record = std::make_unique<Notification>();
     record->notification = WEBKIT_NOTIFICATION(g_object_ref(notification));
     record->view = view;
@@ -103,22 +107,25 @@ gboolean GtkPageNeeds::on_show_notification(WebKitWebView* view, WebKitNotificat
     // The page closed it (or replaced it by one with the same tag).
     record->closed_handler = g_signal_connect(
         notification, "closed", G_CALLBACK(+[](WebKitNotification* n, gpointer owner) {
-            static_cast<GtkPageNeeds*>(owner)->withdraw(webkit_notification_get_id(n), true);
+            static_cast<GtkPageNeeds*>(owner)->withdraw(std::to_string(webkit_notification_get_id(n)), true);
         }), self);
 
-    GNotification* shown = g_notification_new(webkit_notification_get_title(notification));
+    // The desktop's notification server may read markup in what it shows:
+    // the page's words reach it as text only.
+    const char* title = webkit_notification_get_title(notification);
+    GNotification* shown = g_notification_new(self->hooks_.notification_text(title ? title : "").c_str());
     if (const char* body = webkit_notification_get_body(notification); body && *body)
-        g_notification_set_body(shown, body);
-    g_notification_set_default_action_and_target(shown, (std::string("app.") + kPageAction).c_str(), "t",
-                                                 static_cast<guint64>(id));
-    g_application_send_notification(G_APPLICATION(self->app_), page_notification_id(id).c_str(), shown);
+        g_notification_set_body(shown, self->hooks_.notification_text(body).c_str());
+    g_notification_set_default_action_and_target(shown, (std::string("app.") + kPageAction).c_str(), "s",
+                                                 token.c_str());
+    g_application_send_notification(G_APPLICATION(self->app_), page_notification_id(token).c_str(), shown);
     g_object_unref(shown);
-    self->notifications_.emplace(id, std::move(record));
+    self->notifications_.emplace(token, std::move(record));
     return TRUE;
 }
 
-void GtkPageNeeds::activate_notification(std::uint64_t id) {
-    auto it = notifications_.find(id);
+void GtkPageNeeds::activate_notification(const std::string& token) {
+    auto it = notifications_.find(token);
     if (it == notifications_.end()) return;
     if (WebKitWebView* view = it->second->view) {
         if (GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view)); root && GTK_IS_WINDOW(root))
@@ -127,13 +134,15 @@ void GtkPageNeeds::activate_notification(std::uint64_t id) {
     webkit_notification_clicked(it->second->notification);
 }
 
-// `by_engine_id`: the engine's number of the notification, not ours.
-void GtkPageNeeds::withdraw(std::uint64_t id, bool by_engine_id) {
+// `by_engine_id`: the engine's number of the notification (in decimal), not our token.
+void GtkPageNeeds::withdraw(const std::string& key, bool by_engine_id) {
     auto it = notifications_.begin();
     if (by_engine_id) {
-        while (it != notifications_.end() && webkit_notification_get_id(it->second->notification) != id) ++it;
+        while (it != notifications_.end() &&
+               std::to_string(webkit_notification_get_id(it->second->notification)) != key)
+            ++it;
     } else {
-        it = notifications_.find(id);
+        it = notifications_.find(key);
     }
     if (it == notifications_.end()) return;
     if (app_) g_application_withdraw_notification(G_APPLICATION(app_), page_notification_id(it->first).c_str());
@@ -141,30 +150,37 @@ void GtkPageNeeds::withdraw(std::uint64_t id, bool by_engine_id) {
 }
 
 void GtkPageNeeds::saved(const std::string& path) {
-    if (!app_) return;
-    const std::uint64_t id = next_id_++;
-    saved_.emplace(id, path);
+    if (!app_ || !hooks_.new_token || !hooks_.identify_saved) return;
+    auto file = hooks_.identify_saved(path);
+    if (!file) return;
+    const std::string token = hooks_.new_token();
+    saved_.emplace(token, *file);
     gchar* name = g_path_get_basename(path.c_str());
     GNotification* note = g_notification_new(platform::kSavedTitle);
     g_notification_set_body(note, name);
     g_free(name);
     g_notification_add_button_with_target(note, platform::kOpenLabel, (std::string("app.") + kOpenAction).c_str(),
-                                          "t", static_cast<guint64>(id));
+                                          "s", token.c_str());
     g_notification_add_button_with_target(note, platform::kShowInFolderLabel,
-                                          (std::string("app.") + kShowAction).c_str(), "t",
-                                          static_cast<guint64>(id));
-    g_application_send_notification(G_APPLICATION(app_), ("brivane-download-" + std::to_string(id)).c_str(), note);
+                                          (std::string("app.") + kShowAction).c_str(), "s", token.c_str());
+    g_application_send_notification(G_APPLICATION(app_), ("brivane-download-" + token).c_str(), note);
     g_object_unref(note);
 }
 
-void GtkPageNeeds::open_download(std::uint64_t id, bool in_folder) {
-    auto it = saved_.find(id);
+void GtkPageNeeds::open_download(const std::string& token, bool in_folder) {
+    auto it = saved_.find(token);
     if (it == saved_.end()) return;
-    if (in_folder) {
-        show_in_file_manager(it->second, open_with_system_);
+    // Only the file this run saved: not another one put under its name since.
+    if (!hooks_.still_saved || !hooks_.still_saved(it->second)) {
+        std::fprintf(stderr, "download: %s is no longer the file that was saved; not opened\n",
+                     it->second.path.c_str());
         return;
     }
-    gchar* uri = g_filename_to_uri(it->second.c_str(), nullptr, nullptr);
+    if (in_folder) {
+        show_in_file_manager(it->second.path, open_with_system_);
+        return;
+    }
+    gchar* uri = g_filename_to_uri(it->second.path.c_str(), nullptr, nullptr);
     if (uri) (void)open_with_system_(uri);
     g_free(uri);
 }

@@ -38,6 +38,7 @@ void GtkPageNeeds::watch_view(WebKitWebView* view) {
     // Devices are the engine's to capture only when a page may ask for them
     // at all; the answer to each request is still the core's.
     webkit_settings_set_enable_media_stream(webkit_web_view_get_settings(view), TRUE);
+    watch_frames(view);
     watch(view, false);
     attach_file_drop(view, hooks_);
 }
@@ -47,13 +48,22 @@ void GtkPageNeeds::watch(WebKitWebView* view, bool popup) {
     g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), this);
     g_signal_connect(view, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view, "show-notification", G_CALLBACK(on_show_notification), this);
+    watch_navigations(view);
     views_.push_back(view);
     g_object_weak_ref(G_OBJECT(view), on_view_gone, this);
 }
 
 void GtkPageNeeds::on_view_gone(gpointer data, GObject* gone) {
-    auto& views = static_cast<GtkPageNeeds*>(data)->views_;
-    views.erase(std::remove(views.begin(), views.end(), reinterpret_cast<WebKitWebView*>(gone)), views.end());
+    auto* self = static_cast<GtkPageNeeds*>(data);
+    auto* view = reinterpret_cast<WebKitWebView*>(gone);
+    auto& views = self->views_;
+    views.erase(std::remove(views.begin(), views.end(), view), views.end());
+    auto state = self->view_states_.find(view);
+    if (state == self->view_states_.end()) return;
+    // A pop-up that goes no longer holds its opener to the service.
+    if (auto opener = self->view_states_.find(state->second.opener); opener != self->view_states_.end())
+        --opener->second.open_popups;
+    self->view_states_.erase(state);
 }
 
 bool GtkPageNeeds::is_popup(WebKitWebView* view) {

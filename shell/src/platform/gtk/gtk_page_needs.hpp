@@ -16,6 +16,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include "app/frame_witness.hpp"
 #include "platform/page_needs.hpp"
 #include "util/result.hpp"
 
@@ -47,10 +48,15 @@ public:
     // program's windows.
     void watch_view(WebKitWebView* view);
 
-    // Carried out by the desktop notification of a saved download.
-    void open_download(std::uint64_t id, bool in_folder);
+    // Carried out by the desktop notification of a saved download; `token`
+    // names the notification and nothing else.
+    void open_download(const std::string& token, bool in_folder);
     // A desktop notification of a page was activated.
-    void activate_notification(std::uint64_t id);
+    void activate_notification(const std::string& token);
+
+    // Loads `uri` in `view` as the program's own load (its start, a
+    // recovery), which may go to the program's own pages.
+    static void load_as_program(WebKitWebView* view, const std::string& uri);
 
     const platform::PageNeedsHooks& hooks() const { return hooks_; }
     // A download finished and got its final name.
@@ -84,6 +90,17 @@ private:
 
     void watch(WebKitWebView* view, bool popup);
     static void on_view_gone(gpointer self, GObject* view);
+
+    // The documents' own reports and the navigation rule (gtk_frames.cpp).
+    void watch_frames(WebKitWebView* view);
+    void watch_navigations(WebKitWebView* view);
+    platform::FrameFacts frames_of(WebKitWebView* view) const;
+    static void on_frame_report(WebKitUserContentManager* manager, JSCValue* value, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self);
+    gboolean judge_main_response(WebKitWebView* view, WebKitResponsePolicyDecision* decision);
+    static void on_navigation_load(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    std::string committed_of(WebKitWebView* view) const;
     static bool is_popup(WebKitWebView* view);
     static std::string page_of(WebKitWebView* view);
 
@@ -107,7 +124,7 @@ private:
     static void on_initialize_notifications(WebKitWebContext* context, gpointer self);
     void install_actions();
     void remove_actions();
-    void withdraw(std::uint64_t id, bool by_engine_id);
+    void withdraw(const std::string& key, bool by_engine_id);
 
     GtkApplication* app_;
     OpenWithSystem open_with_system_;
@@ -115,9 +132,20 @@ private:
     std::vector<std::pair<GObject*, gulong>> global_handlers_;  // context and sessions
     std::vector<WebKitWebView*> views_;                       // watched and still alive
     std::vector<std::unique_ptr<Question>> questions_;
-    std::map<std::uint64_t, std::string> saved_;               // download notification -> file
-    std::map<std::uint64_t, std::unique_ptr<Notification>> notifications_;
-    std::uint64_t next_id_ = 1;
+    std::map<std::string, platform::SavedFile> saved_;         // download notification's token -> file
+    std::map<std::string, std::unique_ptr<Notification>> notifications_;  // by token
+    // Per view of the program's windows: what its documents reported, the
+    // address of its committed top document, the user gestures of its
+    // latest navigations and how many of its pop-ups are open.
+    struct ViewState {
+        FrameWitness witness;
+        std::string committed;
+        std::vector<std::pair<std::string, bool>> gestures;  // address -> a click or key behind it
+        int open_popups = 0;
+        WebKitWebView* opener = nullptr;  // of a pop-up: the view that opened it (compared, never used)
+        WebKitUserContentManager* reports = nullptr;  // whose report handler is this view's
+    };
+    std::map<WebKitWebView*, ViewState> view_states_;
 };
 
 }  // namespace brivane::gtk

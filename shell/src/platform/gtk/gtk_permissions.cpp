@@ -34,7 +34,7 @@ PermissionKind kind_of(WebKitPermissionRequest* request) {
 gboolean GtkPageNeeds::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
                                              gpointer data) {
     auto* self = static_cast<GtkPageNeeds*>(data);
-    platform::PermissionRequest what{kind_of(request), page_of(view), is_popup(view)};
+    platform::PermissionRequest what{kind_of(request), page_of(view), is_popup(view), self->frames_of(view)};
     const platform::PermissionDecision decision = self->hooks_.on_permission_request
                                                       ? self->hooks_.on_permission_request(what)
                                                       : platform::PermissionDecision::Deny;
@@ -50,7 +50,8 @@ void GtkPageNeeds::ask(WebKitWebView* view, WebKitPermissionRequest* request,
                        platform::PermissionRequest what) {
     g_object_ref(request);
     for (auto& open : questions_) {
-        if (open->view == view && open->what.kind == what.kind && open->what.page_url == what.page_url) {
+        if (open->view == view && open->what.page_url == what.page_url &&
+            (hooks_.same_question ? hooks_.same_question(open->what, what) : open->what.kind == what.kind)) {
             open->requests.push_back(request);
             return;
         }
@@ -63,7 +64,7 @@ void GtkPageNeeds::ask(WebKitWebView* view, WebKitPermissionRequest* request,
     q->requests.push_back(request);
     g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&q->view));
 
-    const std::string text = hooks_.question ? hooks_.question(q->what.kind) : "";
+    const std::string text = hooks_.question ? hooks_.question(q->what) : "";
     GtkWidget* dialog = gtk_window_new();
     q->dialog = dialog;
     GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view));

@@ -33,7 +33,7 @@ GtkWidget* GtkPageNeeds::on_create(WebKitWebView* view, WebKitNavigationAction* 
     const char* target = request ? webkit_uri_request_get_uri(request) : nullptr;
     const char* name = webkit_navigation_action_get_frame_name(action);
     const platform::PopupRequest popup{page_of(view), target ? target : "", name ? name : "",
-                                       is_popup(view)};
+                                       is_popup(view), self->frames_of(view)};
     const platform::PopupDecision decision = self->hooks_.on_popup_request
                                                  ? self->hooks_.on_popup_request(popup)
                                                  : platform::PopupDecision::Refuse;
@@ -69,6 +69,9 @@ GtkWidget* GtkPageNeeds::open_child(WebKitWebView* opener) {
     g_object_unref(settings);
     g_object_unref(content);
     watch(child, true);
+    // While it is open its opener does not leave the service's pages.
+    view_states_[child].opener = opener;
+    ++view_states_[opener].open_popups;
 
     // A plain window outside the application: no menu bar, none of the
     // application's accelerators, and the program ends with its main window.

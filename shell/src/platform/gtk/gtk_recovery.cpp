@@ -34,7 +34,7 @@ void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpo
     // Loaded from the loop rather than from inside the engine's own report
     // of the ending; the webview may be gone by then.
     post_to_main([weak = watch->view, address = std::move(*next)] {
-        if (auto alive = weak.lock()) webkit_web_view_load_uri(alive->web_view(), address.c_str());
+        if (auto alive = weak.lock()) GtkPageNeeds::load_as_program(alive->web_view(), address);
     });
 }
 
