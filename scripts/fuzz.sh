@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(channel url updater pages archive)
+((${#targets[@]})) || targets=(channel url updater pages archive download dropped)
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIVANE_BUILD_FUZZ=ON \
   -DBRIVANE_BUILD_GTK=OFF -DBRIVANE_BUILD_TESTS=OFF -DBRIVANE_WERROR=ON >/dev/null
