@@ -63,6 +63,9 @@ void GtkPageNeeds::on_view_gone(gpointer data, GObject* gone) {
     // A pop-up that goes no longer holds its opener to the service.
     if (auto opener = self->view_states_.find(state->second.opener); opener != self->view_states_.end())
         --opener->second.open_popups;
+    // An opener that goes first is never looked up again by its pop-ups.
+    for (auto& [other, other_state] : self->view_states_)
+        if (other_state.opener == view) other_state.opener = nullptr;
     self->view_states_.erase(state);
 }
 
