@@ -11,24 +11,18 @@
 #include "gtk_menu.hpp"
 #include "gtk_recovery.hpp"
 #include "gtk_shutdown.hpp"
+#include "look/css_text.hpp"
 #include "main_loop.hpp"
 #include "util/diagnostics.hpp"
 
 namespace brivane::gtk {
 namespace {
 
-std::string css_colour(const Rgba& c) {
-    char text[64];
-    std::snprintf(text, sizeof text, "rgba(%u,%u,%u,%.4f)", unsigned{c.r}, unsigned{c.g},
-                  unsigned{c.b}, c.a / 255.0);
-    return text;
-}
-
 // The window's own background, shown before the webview paints: a style
 // class of our own so no other widget is touched.
 void install_window_background(GtkWidget* window, const std::string& label, const Rgba& colour) {
     const std::string css_class = "brivane-window-" + label;
-    const std::string css = "window." + css_class + " { background-color: " + css_colour(colour) + "; }";
+    const std::string css = "window." + css_class + " { background-color: " + look::css_rgba(colour) + "; }";
     GtkCssProvider* provider = gtk_css_provider_new();
     gtk_css_provider_load_from_data(provider, css.c_str(), static_cast<gssize>(css.size()));
     gtk_style_context_add_provider_for_display(gtk_widget_get_display(window),
