@@ -165,7 +165,9 @@ export class World {
   async waitForWindow(title = 'Brivane', timeoutMs = 60000) {
     return waitFor(`a window titled ${title}`, () => {
       try {
-        return this.x('xdotool', ['search', '--name', `^${title}$`]).split('\n')[0] || null;
+        // Mapped windows only: the toolkit's hidden group leader window is
+        // named after the application too.
+        return this.x('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]).split('\n')[0] || null;
       } catch {
         return null;  // xdotool exits 1 while there is no match
       }

@@ -97,11 +97,11 @@ PopupDecision decide_popup(const platform::PopupRequest& request, std::string_vi
     return PopupDecision::OpenChild;
 }
 
-std::string permission_question(PermissionKind kind, std::string_view product_name) {
-    const char* what = kind == PermissionKind::Camera                ? "your camera"
-                       : kind == PermissionKind::MicrophoneAndCamera ? "your microphone and camera"
-                                                                     : "your microphone";
-    return std::string(product_name) + " wants to use " + what;
+std::string permission_question(PermissionKind kind, std::string_view product_name, const look::OwnTexts& texts) {
+    const std::string_view question = kind == PermissionKind::Camera                ? texts.wants_camera
+                                      : kind == PermissionKind::MicrophoneAndCamera ? texts.wants_microphone_and_camera
+                                                                                    : texts.wants_microphone;
+    return look::fill(question, product_name);
 }
 
 platform::PageNeedsHooks make_page_needs_hooks(const std::string& service_origin,
@@ -120,7 +120,9 @@ platform::PageNeedsHooks make_page_needs_hooks(const std::string& service_origin
         // Only answers to a question this program asked are kept.
         if (decide_permission(request, host) == PermissionDecision::Ask) memory->remember(request, allowed);
     };
-    hooks.question = [product_name](PermissionKind kind) { return permission_question(kind, product_name); };
+    hooks.question = [product_name](PermissionKind kind) {
+        return permission_question(kind, product_name, look::own_texts());
+    };
     hooks.accept_download = [host](const platform::DownloadRequest& request) {
         return accept_download(request, host);
     };

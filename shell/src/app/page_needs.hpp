@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "look/own_texts.hpp"
 #include "platform/page_needs.hpp"
 
 namespace brivane {
@@ -49,8 +50,10 @@ bool accept_download(const platform::DownloadRequest& request, std::string_view 
 platform::PopupDecision decide_popup(const platform::PopupRequest& request,
                                      std::string_view service_host);
 
-// "<product> wants to use your microphone" (camera, microphone and camera).
-std::string permission_question(platform::PermissionKind kind, std::string_view product_name);
+// "<product> wants to use your microphone" (camera, microphone and camera),
+// in the language of `texts`.
+std::string permission_question(platform::PermissionKind kind, std::string_view product_name,
+                                const look::OwnTexts& texts);
 
 // The hooks the backend calls, bound to the service origin and to one
 // PermissionMemory for the run.

@@ -6,6 +6,7 @@
 #include <glib/gstdio.h>
 
 #include "gtk_page_needs.hpp"
+#include "look/own_texts.hpp"
 
 namespace brivane::gtk {
 namespace {
@@ -145,12 +146,13 @@ void GtkPageNeeds::saved(const std::string& path) {
     const std::uint64_t id = next_id_++;
     saved_.emplace(id, path);
     gchar* name = g_path_get_basename(path.c_str());
-    GNotification* note = g_notification_new(platform::kSavedTitle);
+    const look::OwnTexts& texts = look::own_texts();
+    GNotification* note = g_notification_new(std::string(texts.saved_title).c_str());
     g_notification_set_body(note, name);
     g_free(name);
-    g_notification_add_button_with_target(note, platform::kOpenLabel, (std::string("app.") + kOpenAction).c_str(),
+    g_notification_add_button_with_target(note, std::string(texts.open).c_str(), (std::string("app.") + kOpenAction).c_str(),
                                           "t", static_cast<guint64>(id));
-    g_notification_add_button_with_target(note, platform::kShowInFolderLabel,
+    g_notification_add_button_with_target(note, std::string(texts.show_in_folder).c_str(),
                                           (std::string("app.") + kShowAction).c_str(), "t",
                                           static_cast<guint64>(id));
     g_application_send_notification(G_APPLICATION(app_), ("brivane-download-" + std::to_string(id)).c_str(), note);
