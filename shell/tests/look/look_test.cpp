@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "look/color_scheme.hpp"
 #include "look/css_text.hpp"
 #include "look/own_texts.hpp"
 
@@ -76,6 +77,35 @@ TEST(OwnTexts, EveryLanguageSaysEverythingAndKeepsItsSlots) {
     EXPECT_EQ(fill(own_texts_for("de_DE.UTF-8").wants_microphone, "Brivane"), "Brivane möchte dein Mikrofon verwenden");
     EXPECT_EQ(fill(own_texts_for("fr_FR").matches, "12"), "12 résultats");
     EXPECT_EQ(fill(own_texts_for("C").wants_camera, "Brivane"), "Brivane wants to use your camera");
+}
+
+TEST(ColorScheme, DarkWhereTheThemeOrTheDesktopSaysSo) {
+    using S = ColorScheme;
+    struct Case {
+        const char* name;
+        DesktopAppearance desktop;
+        S expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing said", {std::nullopt, std::nullopt, "Adwaita", false}, S::Light},
+        {"portal: prefer dark", {1u, std::nullopt, "Adwaita", false}, S::Dark},
+        {"portal: prefer light", {2u, "prefer-dark", "Adwaita", false}, S::Light},
+        {"portal: no preference wins over the key", {0u, "prefer-dark", "Adwaita", false}, S::Light},
+        {"portal: a value it does not define", {7u, std::nullopt, "Adwaita", false}, S::Light},
+        {"no portal, GNOME's key dark", {std::nullopt, "prefer-dark", "Adwaita", false}, S::Dark},
+        {"no portal, GNOME's key default", {std::nullopt, "default", "Adwaita", false}, S::Light},
+        {"no portal, GNOME's key light", {std::nullopt, "prefer-light", "Adwaita", false}, S::Light},
+        {"a dark theme", {std::nullopt, std::nullopt, "Adwaita-dark", false}, S::Dark},
+        {"a dark theme variant", {std::nullopt, std::nullopt, "Adwaita:dark", false}, S::Dark},
+        {"a dark theme beats the portal's light", {2u, std::nullopt, "Yaru-Dark", false}, S::Dark},
+        {"the toolkit's prefer-dark setting", {std::nullopt, std::nullopt, "Adwaita", true}, S::Dark},
+        {"dark only inside the name", {std::nullopt, std::nullopt, "dark-matter", false}, S::Light},
+    };
+    for (const auto& c : cases) EXPECT_EQ(color_scheme_for(c.desktop), c.expected) << c.name;
+
+    const Rgba cream{245, 242, 234, 255};
+    EXPECT_EQ(window_colour(S::Light, cream), cream);
+    EXPECT_EQ(window_colour(S::Dark, cream), (Rgba{27, 27, 24, 255}));
 }
 
 }  // namespace
