@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { repoRoot, waitFor } from './harness.mjs';
-import { openProgram, site, pointAt } from './comforts.mjs';
+import { openProgram, site, pointAt, mappedWindows } from './comforts.mjs';
 
 const fixtures = `/comforts-e2e=${join(repoRoot, 'tests/e2e/comforts-fixtures')}`;
 
@@ -21,19 +21,6 @@ function accessibleTree(w) {
   const apps = JSON.parse(execFileSync('/usr/bin/python3', [join(repoRoot, 'tests/e2e/tools/atspi_tree.py')],
     { env: w.env(), encoding: 'utf8', timeout: 30000 }));
   return apps;
-}
-
-// The windows mapped on the screen right now.
-function mappedWindows(w) {
-  const out = new Set();
-  for (const line of w.x('xwininfo', ['-root', '-children']).split('\n')) {
-    const m = line.match(/^\s+(0x[0-9a-f]+)\b/);
-    if (!m) continue;
-    try {
-      if (/Map State: IsViewable/.test(w.x('xwininfo', ['-id', m[1]]))) out.add(m[1]);
-    } catch { /* gone meanwhile */ }
-  }
-  return out;
 }
 
 test('under a German locale: no style sheet error, German texts, named buttons, Alt opens a menu', async () => {
@@ -72,9 +59,9 @@ test('under a German locale: no style sheet error, German texts, named buttons, 
   await sleep(500);
 
   // Alt+F opens the File menu: a popup window appears.
-  const before = mappedWindows(world);
+  const before = new Set(mappedWindows(world).keys());
   world.key(windowId, 'alt+f');
-  await waitFor('the File menu', () => [...mappedWindows(world)].some((id) => !before.has(id)),
+  await waitFor('the File menu', () => [...mappedWindows(world).keys()].some((id) => !before.has(id)),
     { timeoutMs: 10000, intervalMs: 300 });
   world.x('xdotool', ['key', 'Escape']);
   assert.deepEqual(site(world, 'find-key').map((k) => k.data.prevented), [false]);
