@@ -4,7 +4,7 @@
 #   cmake -DSOURCE_DIR=<checkout>/shell/src -P LayerCheck.cmake
 set(_layers
   "util"
-  "settings,menu,acl,engine,pages,updater,platform"  # the pure rules and the platform interface
+  "settings,menu,acl,engine,look,pages,updater,platform"  # the pure rules and the platform interface
   "ipc"                                               # the channel
   "services"                                          # the commands
   "app"                                               # the top: start-up, context, the command table

@@ -191,17 +191,17 @@ std::optional<std::string> refuse_main_navigation(const platform::MainNavigation
     return std::nullopt;
 }
 
-std::string permission_question(PermissionKind kind, std::string_view product_name, std::string_view asking,
-                                std::string_view service_origin) {
-    const char* what = kind == PermissionKind::Camera                ? "your camera"
-                       : kind == PermissionKind::MicrophoneAndCamera ? "your microphone and camera"
-                                                                     : "your microphone";
+std::string permission_question(PermissionKind kind, std::string_view product_name, const look::OwnTexts& texts,
+                                std::string_view asking, std::string_view service_origin) {
+    const std::string_view question = kind == PermissionKind::Camera                ? texts.wants_camera
+                                      : kind == PermissionKind::MicrophoneAndCamera ? texts.wants_microphone_and_camera
+                                                                                    : texts.wants_microphone;
     if (!asking.empty() && asking != service_origin) {
         auto parts = url::parse(asking);
         const std::string who = parts && !parts->host.empty() ? parts->host : std::string(asking);
-        return who + " in " + std::string(product_name) + " wants to use " + what;
+        return look::fill(question, who + " in " + std::string(product_name));
     }
-    return std::string(product_name) + " wants to use " + what;
+    return look::fill(question, product_name);
 }
 
 std::string notification_text(std::string_view text) {
@@ -251,8 +251,8 @@ platform::PageNeedsHooks make_page_needs_hooks(const std::string& service_origin
         if (decide_permission(request, host) == PermissionDecision::Ask) memory->remember(request, allowed);
     };
     hooks.question = [product_name, host, own_origin](const platform::PermissionRequest& request) {
-        return permission_question(request.kind, product_name, asking_origin(request.page_url, request.frames, host),
-                                   own_origin);
+        return permission_question(request.kind, product_name, look::own_texts(),
+                                   asking_origin(request.page_url, request.frames, host), own_origin);
     };
     hooks.same_question = [host](const platform::PermissionRequest& a, const platform::PermissionRequest& b) {
         return a.kind == b.kind && asking_origin(a.page_url, a.frames, host) == asking_origin(b.page_url, b.frames, host);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "look/own_texts.hpp"
 #include "platform/page_needs.hpp"
 
 namespace brivane {
@@ -83,11 +84,12 @@ std::optional<std::string> refuse_navigation(const platform::NavigationRequest& 
 std::optional<std::string> refuse_main_navigation(const platform::MainNavigation& request,
                                                   std::string_view service_host);
 
-// "<product> wants to use your microphone" (camera, microphone and camera);
-// "<host> in <product> wants ..." when the asking document is of another
-// service origin than the program's own.
+// "<product> wants to use your microphone" (camera, microphone and camera)
+// in the language of `texts`; "<host> in <product> wants ..." when the asking
+// document is of another service origin than the program's own.
 std::string permission_question(platform::PermissionKind kind, std::string_view product_name,
-                                std::string_view asking_origin = {}, std::string_view service_origin = {});
+                                const look::OwnTexts& texts, std::string_view asking_origin = {},
+                                std::string_view service_origin = {});
 
 // A notification's title or body for the desktop's notification server,
 // which may read markup: the text escaped, control characters but line

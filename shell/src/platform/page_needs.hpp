@@ -119,13 +119,6 @@ struct FrameReport {
     bool in_popup = false;            // the document is in a pop-up child window
 };
 
-// What the person reads, the same on every platform.
-inline constexpr const char* kAllowLabel = "Allow";
-inline constexpr const char* kDenyLabel = "Don't allow";
-inline constexpr const char* kSavedTitle = "Saved to Downloads";
-inline constexpr const char* kOpenLabel = "Open";
-inline constexpr const char* kShowInFolderLabel = "Show in folder";
-
 struct PageNeedsHooks {
     std::function<PermissionDecision(const PermissionRequest&)> on_permission_request;
     // The person's answer to an Ask, so the next request gets it without a dialog.

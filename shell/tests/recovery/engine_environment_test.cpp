@@ -45,24 +45,33 @@ Getenv environment(std::map<std::string, std::string> values) {
     };
 }
 
-TEST(Renderer, OffOnlyWithTheNvidiaModuleLoadedAndNothingSetByThePerson) {
+TEST(Renderer, OffWithTheNvidiaModuleOrWithoutARenderNodeAndNothingSetByThePerson) {
     struct Case {
         const char* name;
         bool nvidia;
+        std::vector<std::string> dri;  // files under /dev/dri; none: no /dev/dri at all
         std::map<std::string, std::string> env;
         Variables expected;
     };
+    const Variables off = {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}};
+    const std::vector<std::string> gpu = {"card0", "renderD128"};
     const std::vector<Case> cases = {
-        {"nvidia, nothing set", true, {}, {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}}},
-        {"no nvidia", false, {}, {}},
-        {"nvidia, the person turned it back on", true, {{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}}, {}},
-        {"nvidia, set but empty", true, {{"WEBKIT_DISABLE_DMABUF_RENDERER", ""}}, {}},
-        {"no nvidia, the person turned it off", false, {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}}, {}},
+        {"nvidia, nothing set", true, gpu, {}, off},
+        {"nvidia without a render node", true, {}, {}, off},
+        {"a render node, no nvidia", false, gpu, {}, {}},
+        {"a second render node only", false, {"card1", "renderD129"}, {}, {}},
+        {"no /dev/dri at all", false, {}, {}, off},
+        {"a display card but no render node", false, {"card0"}, {}, off},
+        {"nvidia, the person turned it back on", true, gpu, {{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}}, {}},
+        {"no render node, the person turned it back on", false, {}, {{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}}, {}},
+        {"nvidia, set but empty", true, gpu, {{"WEBKIT_DISABLE_DMABUF_RENDERER", ""}}, {}},
+        {"a render node, the person turned it off", false, gpu, {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}}, {}},
     };
     for (const Case& c : cases) {
         FakeRoot root;
         root.add_dir("sys/module/nouveau");
         if (c.nvidia) root.add_dir("sys/module/nvidia");
+        for (const auto& f : c.dri) root.add_file("dev/dri/" + f, "");
         EXPECT_EQ(renderer_variables(root.path(), environment(c.env)), c.expected) << c.name;
     }
 }

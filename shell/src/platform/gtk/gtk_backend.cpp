@@ -5,30 +5,25 @@
 #include <future>
 #include <utility>
 
+#include "gtk_color_scheme.hpp"
 #include "gtk_desktop_app.hpp"
 #include "gtk_comforts.hpp"
 #include "gtk_engine_tuning.hpp"
 #include "gtk_menu.hpp"
 #include "gtk_recovery.hpp"
 #include "gtk_shutdown.hpp"
+#include "look/css_text.hpp"
 #include "main_loop.hpp"
 #include "util/diagnostics.hpp"
 
 namespace brivane::gtk {
 namespace {
 
-std::string css_colour(const Rgba& c) {
-    char text[64];
-    std::snprintf(text, sizeof text, "rgba(%u,%u,%u,%.4f)", unsigned{c.r}, unsigned{c.g},
-                  unsigned{c.b}, c.a / 255.0);
-    return text;
-}
-
 // The window's own background, shown before the webview paints: a style
 // class of our own so no other widget is touched.
 void install_window_background(GtkWidget* window, const std::string& label, const Rgba& colour) {
     const std::string css_class = "brivane-window-" + label;
-    const std::string css = "window." + css_class + " { background-color: " + css_colour(colour) + "; }";
+    const std::string css = "window." + css_class + " { background-color: " + look::css_rgba(colour) + "; }";
     GtkCssProvider* provider = gtk_css_provider_new();
     gtk_css_provider_load_from_data(provider, css.c_str(), static_cast<gssize>(css.size()));
     gtk_style_context_add_provider_for_display(gtk_widget_get_display(window),
@@ -176,7 +171,10 @@ Result<platform::WebView*> GtkBackend::create_window(const WindowSettings& setti
     gtk_window_set_decorated(GTK_WINDOW(window), settings.decorations);
     // `center`: GTK 4 has no call that positions a toplevel; the window
     // manager places new windows (centred by most of them). Nothing to do.
-    install_window_background(window, settings.label, settings.background);
+    // Light or dark as the pages get it, so no light window shows before a
+    // dark page paints.
+    const Rgba canvas = look::window_colour(desktop_color_scheme(), settings.background);
+    install_window_background(window, settings.label, canvas);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     std::vector<std::string> shell_scripts{ipc_transport_script()};
@@ -203,8 +201,7 @@ Result<platform::WebView*> GtkBackend::create_window(const WindowSettings& setti
                                               "user-content-manager", content,
                                               nullptr));
     g_object_unref(content);
-    const GdkRGBA background{settings.background.r / 255.0f, settings.background.g / 255.0f,
-                             settings.background.b / 255.0f, settings.background.a / 255.0f};
+    const GdkRGBA background{canvas.r / 255.0f, canvas.g / 255.0f, canvas.b / 255.0f, canvas.a / 255.0f};
     webkit_web_view_set_background_color(view, &background);
     WebKitSettings* web_settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(web_settings, FALSE);

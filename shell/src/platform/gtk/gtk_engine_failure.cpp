@@ -16,6 +16,7 @@
 #include <gtk/gtk.h>
 
 #include "engine/engine_failure.hpp"
+#include "gtk_color_scheme.hpp"
 #include "gtk_desktop_app.hpp"
 #include "util/diagnostics.hpp"
 
@@ -112,6 +113,10 @@ window.engine-failure button.retry {
   box-shadow: none; background-image: none;
 }
 window.engine-failure button.retry:hover { background: #33332e; }
+window.engine-failure.dark { background-color: #1b1b18; color: #f4f0e5; }
+window.engine-failure.dark .status { color: #a9a397; }
+window.engine-failure.dark button.retry { border-color: #f4f0e5; background: #f4f0e5; color: #1b1b18; }
+window.engine-failure.dark button.retry:hover { background: #ffffff; }
 )css";
 
 // The engine's processes from before the screen are still this process's
@@ -183,6 +188,8 @@ void on_activate(GApplication* app, gpointer data) {
     GtkWidget* window = gtk_application_window_new(GTK_APPLICATION(app));
     screen->window = window;
     gtk_widget_add_css_class(window, "engine-failure");
+    // Light or dark as the launcher's own "Something went wrong" screen.
+    if (desktop_color_scheme() == look::ColorScheme::Dark) gtk_widget_add_css_class(window, "dark");
     const std::string& title = main ? main->title : screen->settings.product_name;
     gtk_window_set_title(GTK_WINDOW(window), title.c_str());
     if (main) {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "look/own_texts.hpp"
+
 namespace brivane::gtk {
 namespace {
 
@@ -24,10 +26,11 @@ FindBar* find_bar_of(WebKitWebView* view) {
 WebKitFindController* controller(const FindBar& f) { return webkit_web_view_get_find_controller(f.view); }
 
 void show_count(const FindBar& f, guint matches) {
+    const look::OwnTexts& texts = look::own_texts();
     std::string text;
-    if (matches == 0) text = "No matches";
-    else if (matches == 1) text = "1 match";
-    else text = std::to_string(matches) + " matches";
+    if (matches == 0) text = texts.no_matches;
+    else if (matches == 1) text = texts.one_match;
+    else text = look::fill(texts.matches, std::to_string(matches));
     gtk_label_set_text(GTK_LABEL(f.count), text.c_str());
 }
 
@@ -53,6 +56,7 @@ void previous(FindBar& f) {
 }
 
 void on_next(GtkWidget*, gpointer data) { next(*static_cast<FindBar*>(data)); }
+void on_close(GtkWidget*, gpointer bar) { gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(bar), FALSE); }
 void on_previous(GtkWidget*, gpointer data) { previous(*static_cast<FindBar*>(data)); }
 
 gboolean on_previous_key(GtkWidget*, GVariant*, gpointer data) {
@@ -75,9 +79,12 @@ void on_mode_changed(GObject* bar, GParamSpec*, gpointer data) {
     gtk_widget_grab_focus(GTK_WIDGET(f.view));
 }
 
-GtkWidget* icon_button(const char* icon, const char* tooltip, GCallback clicked, FindBar* f) {
+GtkWidget* icon_button(const char* icon, std::string_view name, GCallback clicked, gpointer f) {
+    const std::string text(name);
     GtkWidget* button = gtk_button_new_from_icon_name(icon);
-    gtk_widget_set_tooltip_text(button, tooltip);
+    gtk_widget_set_tooltip_text(button, text.c_str());
+    // A screen reader names the button by what it does, not by its picture.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL, text.c_str(), -1);
     gtk_widget_set_focus_on_click(button, FALSE);
     g_signal_connect(button, "clicked", clicked, f);
     return button;
@@ -96,12 +103,20 @@ void add_find_bar(GtkWindow* window, WebKitWebView* view) {
     gtk_widget_set_margin_start(f->count, 6);
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
     gtk_box_append(GTK_BOX(row), f->entry);
-    gtk_box_append(GTK_BOX(row), icon_button("go-up-symbolic", "Previous match", G_CALLBACK(on_previous), f));
-    gtk_box_append(GTK_BOX(row), icon_button("go-down-symbolic", "Next match", G_CALLBACK(on_next), f));
+    const look::OwnTexts& texts = look::own_texts();
+    gtk_accessible_update_property(GTK_ACCESSIBLE(f->entry), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   std::string(texts.find).c_str(), -1);
+    gtk_box_append(GTK_BOX(row), icon_button("go-up-symbolic", texts.previous_match, G_CALLBACK(on_previous), f));
+    gtk_box_append(GTK_BOX(row), icon_button("go-down-symbolic", texts.next_match, G_CALLBACK(on_next), f));
     gtk_box_append(GTK_BOX(row), f->count);
+    // The bar's own close button has no name a screen reader could say: one
+    // of ours, at the end of the row.
+    GtkWidget* spacer = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_widget_set_hexpand(spacer, TRUE);
+    gtk_box_append(GTK_BOX(row), spacer);
+    gtk_box_append(GTK_BOX(row), icon_button("window-close-symbolic", texts.close_find, G_CALLBACK(on_close), f->bar));
     gtk_search_bar_set_child(GTK_SEARCH_BAR(f->bar), row);
     gtk_search_bar_connect_entry(GTK_SEARCH_BAR(f->bar), GTK_EDITABLE(f->entry));
-    gtk_search_bar_set_show_close_button(GTK_SEARCH_BAR(f->bar), TRUE);
 
     // Enter and Ctrl+G go to the next match, Shift+Enter and Ctrl+Shift+G
     // to the previous one, as in other GTK find bars.

@@ -28,7 +28,8 @@ constexpr menu::CommandKey kCommandKey = menu::CommandKey::Control;
 
 // How this desktop presents a predefined entry. Entries without a native
 // action here (About with nothing to tell, Services, Hide, Hide Others) are
-// left out; their separators fold away with them.
+// left out; their separators fold away with them. "&" marks the access key,
+// the same letter as on Windows where the entry has one there.
 struct Convention {
     const char* label;        // nullptr: not shown
     const char* accelerator;  // in the menu model's notation; "" for none
@@ -40,18 +41,18 @@ Convention convention(Predefined entry) {
         case Predefined::Services: return {nullptr, ""};
         case Predefined::Hide: return {nullptr, ""};
         case Predefined::HideOthers: return {nullptr, ""};
-        case Predefined::Quit: return {"Quit", "CmdOrCtrl+Q"};
-        case Predefined::CloseWindow: return {"Close Window", "CmdOrCtrl+W"};
-        case Predefined::Minimize: return {"Minimize", ""};
-        case Predefined::Undo: return {"Undo", "CmdOrCtrl+Z"};
-        case Predefined::Redo: return {"Redo", "CmdOrCtrl+Shift+Z"};
-        case Predefined::Cut: return {"Cut", "CmdOrCtrl+X"};
-        case Predefined::Copy: return {"Copy", "CmdOrCtrl+C"};
-        case Predefined::Paste: return {"Paste", "CmdOrCtrl+V"};
-        case Predefined::SelectAll: return {"Select All", "CmdOrCtrl+A"};
-        case Predefined::FullScreen: return {"Full Screen", "F11"};
-        case Predefined::Find: return {"Find…", "CmdOrCtrl+F"};
-        case Predefined::Print: return {"Print…", "CmdOrCtrl+P"};
+        case Predefined::Quit: return {"&Quit", "CmdOrCtrl+Q"};
+        case Predefined::CloseWindow: return {"&Close Window", "CmdOrCtrl+W"};
+        case Predefined::Minimize: return {"&Minimize", ""};
+        case Predefined::Undo: return {"&Undo", "CmdOrCtrl+Z"};
+        case Predefined::Redo: return {"&Redo", "CmdOrCtrl+Shift+Z"};
+        case Predefined::Cut: return {"Cu&t", "CmdOrCtrl+X"};
+        case Predefined::Copy: return {"&Copy", "CmdOrCtrl+C"};
+        case Predefined::Paste: return {"&Paste", "CmdOrCtrl+V"};
+        case Predefined::SelectAll: return {"Select &All", "CmdOrCtrl+A"};
+        case Predefined::FullScreen: return {"&Full Screen", "F11"};
+        case Predefined::Find: return {"&Find…", "CmdOrCtrl+F"};
+        case Predefined::Print: return {"&Print…", "CmdOrCtrl+P"};
     }
     return {nullptr, ""};
 }
@@ -171,7 +172,7 @@ Result<Owned<GMenu>> build_model(const menu::MenuBar& bar, std::vector<Entry>& e
                 case Item::Kind::Predefined: {
                     const Convention c = convention(item.predefined);
                     if (!c.label) continue;
-                    entry = {std::string(menu::predefined_id(item.predefined)), c.label,
+                    entry = {std::string(menu::predefined_id(item.predefined)), menu::mnemonic_label(c.label),
                              c.accelerator, item.predefined};
                     break;
                 }
@@ -190,7 +191,8 @@ Result<Owned<GMenu>> build_model(const menu::MenuBar& bar, std::vector<Entry>& e
             if (seen.insert(entry.id).second) entries.push_back(std::move(entry));
         }
         close_section();
-        g_menu_append_submenu(model.get(), submenu.title.c_str(), G_MENU_MODEL(sub.get()));
+        // Alt with the title's first letter opens the menu.
+        g_menu_append_submenu(model.get(), menu::mnemonic_label(submenu.title).c_str(), G_MENU_MODEL(sub.get()));
     }
     return model;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "gtk_page_needs.hpp"
+#include "look/own_texts.hpp"
 
 namespace brivane::gtk {
 namespace {
@@ -156,12 +157,13 @@ void GtkPageNeeds::saved(const std::string& path) {
     const std::string token = hooks_.new_token();
     saved_.emplace(token, *file);
     gchar* name = g_path_get_basename(path.c_str());
-    GNotification* note = g_notification_new(platform::kSavedTitle);
+    const look::OwnTexts& texts = look::own_texts();
+    GNotification* note = g_notification_new(std::string(texts.saved_title).c_str());
     g_notification_set_body(note, name);
     g_free(name);
-    g_notification_add_button_with_target(note, platform::kOpenLabel, (std::string("app.") + kOpenAction).c_str(),
-                                          "s", token.c_str());
-    g_notification_add_button_with_target(note, platform::kShowInFolderLabel,
+    g_notification_add_button_with_target(note, std::string(texts.open).c_str(),
+                                          (std::string("app.") + kOpenAction).c_str(), "s", token.c_str());
+    g_notification_add_button_with_target(note, std::string(texts.show_in_folder).c_str(),
                                           (std::string("app.") + kShowAction).c_str(), "s", token.c_str());
     g_application_send_notification(G_APPLICATION(app_), ("brivane-download-" + token).c_str(), note);
     g_object_unref(note);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "gtk_page_needs.hpp"
+#include "look/own_texts.hpp"
 
 namespace brivane::gtk {
 namespace {
@@ -87,8 +88,9 @@ void GtkPageNeeds::ask(WebKitWebView* view, WebKitPermissionRequest* request,
     GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
     gtk_widget_set_halign(buttons, GTK_ALIGN_END);
     // Alt with the first letter answers from the keyboard.
-    GtkWidget* deny = gtk_button_new_with_mnemonic((std::string("_") + platform::kDenyLabel).c_str());
-    GtkWidget* allow = gtk_button_new_with_mnemonic((std::string("_") + platform::kAllowLabel).c_str());
+    const look::OwnTexts& texts = look::own_texts();
+    GtkWidget* deny = gtk_button_new_with_mnemonic(("_" + std::string(texts.deny)).c_str());
+    GtkWidget* allow = gtk_button_new_with_mnemonic(("_" + std::string(texts.allow)).c_str());
     gtk_widget_add_css_class(allow, "suggested-action");
     gtk_box_append(GTK_BOX(buttons), deny);
     gtk_box_append(GTK_BOX(buttons), allow);
