@@ -3,7 +3,7 @@
 #include "gtk_reply.hpp"
 #include "main_loop.hpp"
 #include "ipc/channel_scripts.hpp"
-#include "platform/gtk/ipc_transport.js.hpp"
+#include "backends/gtk/ipc_transport.js.hpp"
 #include "util/json_text.hpp"
 
 namespace brivane::gtk {
