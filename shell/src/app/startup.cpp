@@ -56,9 +56,9 @@ int run_application(platform::Backend& backend, platform::Process& process,
     // the engine was about to write survives.
     app.add_exit_cleanup([&backend] { backend.shutdown(); });
 
-    // 2. Pieces 1-7 in order. Every command is in the channel's one table
-    // (app/commands.cpp); the channel's document-start scripts come first so
-    // the host IPC object exists when the injection script runs.
+    // 2. The channel and the document-start scripts. Every command is in the
+    // channel's one table (app/commands.cpp); the channel's scripts come first
+    // so the host IPC object exists when the injection script runs.
     shell.surface = make_command_surface(app);
     ipc::ChannelScripts channel = page_scripts();
     backend.add_shell_world_script(std::move(channel.shell_world));
