@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "services/url_opener.hpp"
-#include "surface_harness.hpp"
+#include "ipc/surface_harness.hpp"
 
 namespace brivane::test {
 namespace {
