@@ -7,7 +7,7 @@
 
 #include "acl/permissions.hpp"
 #include "app/app.hpp"
-#include "ipc/surface.hpp"
+#include "ipc/channel.hpp"
 #include "services/url_opener.hpp"
 #include "services/window_service.hpp"
 #include "updater/target.hpp"
@@ -101,11 +101,11 @@ ipc::ChannelScripts page_scripts() {
     return scripts;
 }
 
-std::unique_ptr<ipc::CommandSurface> make_command_surface(App& app) {
-    ipc::SurfaceParts parts{app.backend(), acl::build_tables(app.settings().service_origin),
+std::unique_ptr<ipc::Channel> make_page_channel(App& app) {
+    ipc::ChannelParts parts{app.backend(), acl::build_tables(app.settings().service_origin),
                             command_table(command_parts(app)),
                             [](std::string_view line) { write_error_line(line); }};
-    return ipc::make_surface(std::move(parts));
+    return ipc::make_channel(std::move(parts));
 }
 
 }  // namespace brivane

@@ -10,7 +10,7 @@
 
 #include "app/commands.hpp"
 #include "util/diagnostics.hpp"
-#include "app/page_needs.hpp"
+#include "app/page_needs_policy.hpp"
 #include "app/external_links.hpp"
 #include "app/packed_injection.hpp"
 #include "app/page_load_hook.hpp"
@@ -60,7 +60,7 @@ int run_application(platform::Backend& backend, platform::Process& process,
     // 2. The channel and the document-start scripts. Every command is in the
     // channel's one table (app/commands.cpp); the channel's scripts come first
     // so the host IPC object exists when the injection script runs.
-    const std::shared_ptr<ipc::CommandSurface> channel = make_command_surface(app);
+    const std::shared_ptr<ipc::Channel> channel = make_page_channel(app);
     ipc::ChannelScripts scripts = page_scripts();
     backend.add_shell_world_script(std::move(scripts.shell_world));
     backend.add_document_start_script(std::move(scripts.page_world));
@@ -69,7 +69,7 @@ int run_application(platform::Backend& backend, platform::Process& process,
     backend.add_document_start_script(std::string(*script));
 
     platform::Hooks hooks;
-    hooks.on_ipc_message = std::bind_front(&ipc::CommandSurface::handle, channel);
+    hooks.on_ipc_message = std::bind_front(&ipc::Channel::handle, channel);
     hooks.on_page_load = [&shell, channel](platform::WebView& webview, const std::string& url,
                                            platform::LoadStage stage) {
         // The channel hears of a new document first: its key, its address.

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/page_needs.hpp"
+#include "app/page_needs_policy.hpp"
 
 namespace brivane {
 namespace {

@@ -1,5 +1,5 @@
-// The program's answers to what pages ask of their host beyond the command
-// surface: device and notification permissions, downloads and pop-up
+// The program's answers to what pages ask of their host beyond the
+// channel: device and notification permissions, downloads and pop-up
 // windows. Only the service's own top-level pages get anything; every other
 // page is refused without a question. Decisions live for the run: nothing is
 // written anywhere.
