@@ -1,7 +1,7 @@
-// What the service's pages ask of their host beyond the command surface: a
+// What the service's pages ask of their host beyond the channel: a
 // device or a notification permission, a download, a pop-up window. The
 // backend reports each request here and carries out the answer; the core's
-// rules (app/page_needs) decide. Everything here runs on the main thread.
+// rules (app/page_needs_policy) decide. Everything here runs on the main thread.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "services/url_opener.hpp"
-#include "surface_harness.hpp"
+#include "support/channel_harness.hpp"
 
 namespace brivane::test {
 namespace {
@@ -86,7 +86,7 @@ std::vector<Case> cases() {
 TEST(OpenUrl, OnlySafeHttpsMailtoAndTelAddressesReachTheSystemHandler) {
     for (const char* page : {kLauncher, kServicePage}) {
         for (const auto& c : cases()) {
-            SurfaceHarness h;
+            ChannelHarness h;
             auto reply = h.call(page, "open_url", {{"url", c.url}, {"with", nullptr}});
             if (c.opens) {
                 EXPECT_EQ(reply->result(), "resolve:null") << c.url;
@@ -106,7 +106,7 @@ TEST(OpenUrl, OnlySafeHttpsMailtoAndTelAddressesReachTheSystemHandler) {
 }
 
 TEST(OpenUrl, ANamedProgramIsNeverAllowed) {
-    SurfaceHarness h;
+    ChannelHarness h;
     EXPECT_EQ(h.call(kLauncher, "open_url", {{"url", "https://example.com/"}, {"with", "firefox"}})->result(),
               "reject:\"Not allowed to open url https://example.com/ with firefox\"");
     EXPECT_EQ(h.call(kServicePage, "open_url", {{"url", "https://example.com/"}, {"with", ""}})->result(),
@@ -117,7 +117,7 @@ TEST(OpenUrl, ANamedProgramIsNeverAllowed) {
 }
 
 TEST(OpenUrl, MissingAddressAndSystemFailuresAreRejectionTexts) {
-    SurfaceHarness h;
+    ChannelHarness h;
     EXPECT_EQ(h.call(kLauncher, "open_url")->result(),
               "reject:\"open_url needs the address as the text url\"");
     EXPECT_EQ(h.call(kLauncher, "open_url", {{"url", 5}})->result(),

@@ -1,4 +1,4 @@
-#include "app/page_needs.hpp"
+#include "app/page_needs_policy.hpp"
 
 #include <cstdio>
 #include <memory>

@@ -2,15 +2,14 @@
 
 #include "gtk_reply.hpp"
 #include "main_loop.hpp"
-#include "ipc/channel_scripts.hpp"
-#include "platform/gtk/ipc_transport.js.hpp"
+#include "backends/gtk/ipc_transport.js.hpp"
 #include "util/json_text.hpp"
 
 namespace brivane::gtk {
 
 std::string ipc_transport_script() {
     const std::string settings = "{\"channel\": " + json_string(kIpcChannel) +
-                                 ", \"global\": " + json_string(ipc::kTransportGlobal) + "}";
+                                 ", \"global\": " + json_string(platform::kTransportGlobal) + "}";
     return script_call(kIpcTransportScript, settings);
 }
 

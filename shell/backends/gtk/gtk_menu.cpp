@@ -1,4 +1,4 @@
-#include "platform/gtk/gtk_menu.hpp"
+#include "gtk_menu.hpp"
 
 #include <memory>
 #include <optional>
@@ -8,8 +8,8 @@
 
 #include "menu/accelerator.hpp"
 #include "menu/menu.hpp"
-#include "platform/gtk/gtk_find_bar.hpp"
-#include "platform/gtk/gtk_print.hpp"
+#include "gtk_find_bar.hpp"
+#include "gtk_print.hpp"
 
 namespace brivane::gtk {
 namespace {

@@ -1,5 +1,5 @@
-// The program's answers to what pages ask of their host beyond the command
-// surface: device and notification permissions, downloads, pop-up windows
+// The program's answers to what pages ask of their host beyond the
+// channel: device and notification permissions, downloads, pop-up windows
 // and where a window may go. Only documents of the service's own origins in
 // a service page get anything, judged by the document that asks as far as
 // the documents' own reports tell (app/frame_witness); a foreign frame, a

@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "gtk_page_needs.hpp"
-#include "platform/gtk/frame_report.js.hpp"
+#include "backends/gtk/frame_report.js.hpp"
 #include "util/json_text.hpp"
 
 namespace brivane::gtk {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/frame_witness.hpp"
-#include "app/page_needs.hpp"
+#include "app/page_needs_policy.hpp"
 
 namespace brivane {
 namespace {

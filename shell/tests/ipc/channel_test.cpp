@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ipc/call_text.hpp"
-#include "surface_harness.hpp"
+#include "support/channel_harness.hpp"
 
 namespace brivane::test {
 namespace {
@@ -13,7 +13,7 @@ std::string acl_refusal(const std::string& name) {
 }
 std::string not_found(const std::string& name) { return "reject:\"Command " + name + " not found\""; }
 
-TEST(Surface, EveryPageAndCommandGetsItsExactReply) {
+TEST(Channel, EveryPageAndCommandGetsItsExactReply) {
     const std::vector<std::string> pages = {
         kLauncher,                           // local
         kServicePage,                        // the service
@@ -39,7 +39,7 @@ TEST(Surface, EveryPageAndCommandGetsItsExactReply) {
     };
     for (const auto& row : rows) {
         for (std::size_t i = 0; i < pages.size(); ++i) {
-            SurfaceHarness h;
+            ChannelHarness h;
             auto reply = h.call(pages[i], row.cmd, row.args);
             // A restart is never answered; everything else is, at once or from a worker.
             std::string got = h.restarts > 0 ? "restart" : reply->wait();
@@ -53,8 +53,8 @@ TEST(Surface, EveryPageAndCommandGetsItsExactReply) {
     }
 }
 
-TEST(Surface, AddressesWrittenIntoTheMessageDoNotMakeAPageLocal) {
-    SurfaceHarness h;
+TEST(Channel, AddressesWrittenIntoTheMessageDoNotMakeAPageLocal) {
+    ChannelHarness h;
     auto reply = h.send("https://evil.example/", {{"cmd", "window|title"},
                                                   {"args", json::object()},
                                                   {"url", kLauncher},
@@ -68,8 +68,8 @@ TEST(Surface, AddressesWrittenIntoTheMessageDoNotMakeAPageLocal) {
               acl_refusal("window|title"));
 }
 
-TEST(Surface, ACallIsJudgedByTheAddressItsDocumentWasCommittedAt) {
-    SurfaceHarness h;
+TEST(Channel, ACallIsJudgedByTheAddressItsDocumentWasCommittedAt) {
+    ChannelHarness h;
     const json restart = {{"cmd", "brivane_restart"}};
     h.show("https://evil.example/");
     const std::string foreign = h.channel.key("main");
@@ -84,8 +84,8 @@ TEST(Surface, ACallIsJudgedByTheAddressItsDocumentWasCommittedAt) {
     EXPECT_EQ(h.call(kLauncher, "window|title")->result(), "resolve:\"Brivane\"");
 }
 
-TEST(Surface, CallsWithoutTheCurrentDocumentsKeyAreDroppedUnansweredAndLoggedOnce) {
-    SurfaceHarness h;
+TEST(Channel, CallsWithoutTheCurrentDocumentsKeyAreDroppedUnansweredAndLoggedOnce) {
+    ChannelHarness h;
     h.show(kLauncher);
     const std::string key = h.channel.key("main");
     const std::string body = json{{"cmd", "brivane_restart"}}.dump();
@@ -109,7 +109,7 @@ TEST(Surface, CallsWithoutTheCurrentDocumentsKeyAreDroppedUnansweredAndLoggedOnc
     EXPECT_EQ(h.log, (std::vector<std::string>{"ipc: dropped a call with a wrong key"}));
 }
 
-TEST(Surface, OversizedDeepOrBrokenCallsGetAClearRejection) {
+TEST(Channel, OversizedDeepOrBrokenCallsGetAClearRejection) {
     const std::string deep = R"({"cmd":"open_url","args":)" + std::string(40000, '[');
     const std::vector<std::pair<std::string, std::string>> rows = {
         {std::string(ipc::kMaxCallBytes + 1, ' '),
@@ -124,7 +124,7 @@ TEST(Surface, OversizedDeepOrBrokenCallsGetAClearRejection) {
          "reject:\"Not allowed to open url https://example.com/\xEF\xBF\xBD\""},
     };
     for (const auto& [body, want] : rows) {
-        SurfaceHarness h;
+        ChannelHarness h;
         h.show(kServicePage);
         EXPECT_EQ(h.send_text(h.channel.key("main") + "\n" + body)->result(), want)
             << body.substr(0, 60);
@@ -132,8 +132,8 @@ TEST(Surface, OversizedDeepOrBrokenCallsGetAClearRejection) {
     }
 }
 
-TEST(Surface, EachCommittedDocumentGetsItsOwnKeyInTheShellsWorldOnly) {
-    SurfaceHarness h;
+TEST(Channel, EachCommittedDocumentGetsItsOwnKeyInTheShellsWorldOnly) {
+    ChannelHarness h;
     const ipc::ChannelScripts scripts = page_scripts();
     h.show(kLauncher);
     h.show(kServicePage);
@@ -148,8 +148,8 @@ TEST(Surface, EachCommittedDocumentGetsItsOwnKeyInTheShellsWorldOnly) {
     }
 }
 
-TEST(Surface, WindowServiceAnswersFromTheCallingWindow) {
-    SurfaceHarness h;
+TEST(Channel, WindowServiceAnswersFromTheCallingWindow) {
+    ChannelHarness h;
     EXPECT_EQ(h.call(kLauncher, "window|title")->result(), "resolve:\"Brivane\"");
     EXPECT_EQ(h.call(kLauncher, "window|inner_position")->result(), "resolve:{\"x\":10.0,\"y\":20.0}");
     EXPECT_EQ(h.call(kLauncher, "window|outer_position")->result(), "resolve:null");
@@ -181,8 +181,8 @@ TEST(Surface, WindowServiceAnswersFromTheCallingWindow) {
     EXPECT_EQ(h.call(kLauncher, "path|join", {{"paths", {"a", "b"}}})->result(), "resolve:\"a/b\"");
 }
 
-TEST(Surface, MalformedCallsWithTheRightKeyGetAClearRejection) {
-    SurfaceHarness h;
+TEST(Channel, MalformedCallsWithTheRightKeyGetAClearRejection) {
+    ChannelHarness h;
     EXPECT_EQ(h.send(kLauncher, {{"cmd", 7}})->result(),
               "reject:\"Invalid command call: cmd must be a text\"");
     EXPECT_EQ(h.send(kLauncher, json::object())->result(),

@@ -1,4 +1,4 @@
-#include "ipc/surface.hpp"
+#include "ipc/channel.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -8,7 +8,7 @@
 #include "ipc/channel_scripts.hpp"
 #include "ipc/command_table.hpp"
 #include "ipc/document_key.hpp"
-#include "ipc/drop_log.hpp"
+#include "ipc/unanswered_log.hpp"
 #include "util/json_text.hpp"
 #include "util/url.hpp"
 
@@ -27,14 +27,14 @@ const json* member(const json& object, const char* name) {
     return it == object.end() ? nullptr : &*it;
 }
 
-class Surface final : public CommandSurface {
+class PageChannel final : public Channel {
 public:
-    explicit Surface(SurfaceParts parts)
+    explicit PageChannel(ChannelParts parts)
         : backend_(parts.backend),
           make_key_(parts.make_key ? std::move(parts.make_key) : make_document_key),
           permissions_(std::move(parts.tables)),
           log_line_(parts.log_line),
-          drops_(std::move(parts.log_line)),
+          unanswered_(std::move(parts.log_line)),
           local_origin_(url::parse(backend_.local_origin())),
           commands_(std::move(parts.commands)) {}
 
@@ -65,7 +65,7 @@ public:
             !same_key(document->second.key, payload.substr(0, cut))) {
             // Unanswered: the sender is a document that has been replaced, or
             // nothing of this channel's at all.
-            drops_.note("with a wrong key");
+            unanswered_.note("with a wrong key");
             return;
         }
         const std::string page_url = document->second.url;
@@ -129,15 +129,15 @@ private:
     std::map<std::string, Document> documents_;  // by webview label: the current document
     const acl::Permissions permissions_;
     const std::function<void(std::string_view)> log_line_;
-    DropLog drops_;
+    UnansweredLog unanswered_;
     const std::optional<url::Parts> local_origin_;
     const CommandTable commands_;
 };
 
 }  // namespace
 
-std::unique_ptr<CommandSurface> make_surface(SurfaceParts parts) {
-    return std::make_unique<Surface>(std::move(parts));
+std::unique_ptr<Channel> make_channel(ChannelParts parts) {
+    return std::make_unique<PageChannel>(std::move(parts));
 }
 
 }  // namespace brivane::ipc

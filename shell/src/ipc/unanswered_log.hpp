@@ -1,4 +1,4 @@
-// Lines about calls the channel drops without an answer: one line per cause
+// Lines about calls the channel leaves unanswered: one line per cause
 // per interval, the next one with the count of those it kept quiet, so a page
 // that floods the channel costs a counter instead of a log line a call.
 #pragma once
@@ -12,11 +12,11 @@
 
 namespace brivane::ipc {
 
-class DropLog {
+class UnansweredLog {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    explicit DropLog(std::function<void(std::string_view)> write,
+    explicit UnansweredLog(std::function<void(std::string_view)> write,
                      std::chrono::seconds interval = std::chrono::seconds(10),
                      Clock now = [] { return std::chrono::steady_clock::now(); });
 

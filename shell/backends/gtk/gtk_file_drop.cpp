@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gtk_webview.hpp"
-#include "platform/gtk/file_drop.js.hpp"
+#include "backends/gtk/file_drop.js.hpp"
 
 namespace brivane::gtk {
 namespace {

@@ -1,4 +1,4 @@
-// A command surface wired to the test doubles, and a way to send it one call
+// A channel wired to the test doubles, and a way to send it one call
 // the way the backend delivers it.
 #pragma once
 
@@ -12,7 +12,7 @@
 
 #include "acl/permissions.hpp"
 #include "app/commands.hpp"
-#include "ipc/surface.hpp"
+#include "ipc/channel.hpp"
 #include "support/channel_driver.hpp"
 #include "support/fake_platform.hpp"
 
@@ -21,15 +21,15 @@ namespace brivane::test {
 inline constexpr const char* kLauncher = "brivane://localhost/index.html";
 inline constexpr const char* kServicePage = "https://chat.brivane.ai/chat?app=desktop";
 
-struct SurfaceHarness {
+struct ChannelHarness {
     FakeBackend backend;
     ChannelDriver channel;
     std::map<std::string, std::unique_ptr<FakeWebView>> pages;  // what commits documents, by label
     std::vector<std::string> log;
     std::atomic<int> restarts{0};
-    std::unique_ptr<ipc::CommandSurface> surface;
+    std::unique_ptr<ipc::Channel> ipc_channel;
 
-    SurfaceHarness() {
+    ChannelHarness() {
         // One window "main" and no webview in it: a 2x screen, placed at (10, 20).
         backend.origin = "brivane://localhost";
         backend.run_posts_now = true;
@@ -43,11 +43,11 @@ struct SurfaceHarness {
             update.version = "9.9.9";
             return Result<std::optional<updater::AvailableUpdate>>(std::optional(update));
         };
-        ipc::SurfaceParts parts{backend, acl::build_tables("https://chat.brivane.ai"),
+        ipc::ChannelParts parts{backend, acl::build_tables("https://chat.brivane.ai"),
                                 command_table({backend, std::move(config), [this] { ++restarts; }}),
                                 [this](std::string_view line) { log.emplace_back(line); }};
         parts.make_key = channel.key_maker();
-        surface = ipc::make_surface(std::move(parts));
+        ipc_channel = ipc::make_channel(std::move(parts));
     }
 
     FakeWebView& webview(const std::string& label) {
@@ -58,13 +58,13 @@ struct SurfaceHarness {
 
     // Commits `page` in the webview `label` unless it is its document already.
     void show(const std::string& page, const std::string& label = "main") {
-        channel.show(*surface, webview(label), page);
+        channel.show(*ipc_channel, webview(label), page);
     }
 
     // The text exactly as the backend hands it over, from webview `label`.
     std::shared_ptr<RecordingReply> send_text(std::string text, const std::string& label = "main") {
         auto reply = std::make_shared<RecordingReply>();
-        surface->handle(platform::IpcMessage{std::move(text), label, label, reply});
+        ipc_channel->handle(platform::IpcMessage{std::move(text), label, label, reply});
         return reply;
     }
 

@@ -1,14 +1,14 @@
-#include "ipc/drop_log.hpp"
+#include "ipc/unanswered_log.hpp"
 
 #include <utility>
 
 namespace brivane::ipc {
 
-DropLog::DropLog(std::function<void(std::string_view)> write, std::chrono::seconds interval,
+UnansweredLog::UnansweredLog(std::function<void(std::string_view)> write, std::chrono::seconds interval,
                  Clock now)
     : write_(std::move(write)), interval_(interval), now_(std::move(now)) {}
 
-void DropLog::note(std::string_view cause) {
+void UnansweredLog::note(std::string_view cause) {
     const auto now = now_();
     auto it = causes_.find(cause);
     if (it != causes_.end() && now - it->second.written < interval_) {
