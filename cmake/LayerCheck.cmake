@@ -1,14 +1,16 @@
-# Fails when a file in shell/src includes a header of a higher layer. The
-# folders are layers, lowest first; a file may include its own layer and
-# those below it.
+# Fails when a file in shell/src includes a header of a higher layer, or of
+# no layer of the core (a backend's). The folders are layers, lowest first; a
+# file may include its own layer and those below it. The same order is in the
+# link lines of the layers' libraries (shell/src/*/CMakeLists.txt).
 #   cmake -DSOURCE_DIR=<checkout>/shell/src -P LayerCheck.cmake
 set(_layers
   "util"
-  "settings,menu,acl,engine,pages,updater,platform"  # the pure rules and the platform interface
-  "ipc"                                               # the channel
-  "services"                                          # the commands
-  "app"                                               # the top: start-up, context, the command table
-  "platform/gtk")                                     # the backend that carries it all out
+  "settings,acl,menu,engine,look"  # pure rules that need only util (and settings)
+  "platform"                  # the interface a backend implements
+  "pages,updater"             # pure rules that speak through the interface
+  "ipc"                       # the channel
+  "services"                  # the commands
+  "app")                      # the top of the core: start-up, context, the command table
 
 function(_layer_of folder out)
   set(_level 0)
@@ -24,12 +26,8 @@ function(_layer_of folder out)
 endfunction()
 
 function(_folder_of path out)
-  if(path MATCHES "^platform/gtk/")
-    set(${out} "platform/gtk" PARENT_SCOPE)
-  else()
-    string(REGEX REPLACE "/.*" "" _first "${path}")
-    set(${out} "${_first}" PARENT_SCOPE)
-  endif()
+  string(REGEX REPLACE "/.*" "" _first "${path}")
+  set(${out} "${_first}" PARENT_SCOPE)
 endfunction()
 
 file(GLOB_RECURSE _files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.hpp" "${SOURCE_DIR}/*.cpp")
@@ -46,7 +44,9 @@ foreach(_file IN LISTS _files)
     string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" _header "${_line}")
     _folder_of("${_header}" _to)
     _layer_of("${_to}" _to_level)
-    if(_to_level GREATER _from_level)
+    if(_to_level EQUAL -1)
+      list(APPEND _wrong "${_file} includes ${_header}, which is in no layer of the core")
+    elseif(_to_level GREATER _from_level)
       list(APPEND _wrong "${_file} includes ${_header}, a higher layer")
     endif()
   endforeach()

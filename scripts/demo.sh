@@ -48,8 +48,8 @@ if [[ ${1:-} == --inside ]]; then
   export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
   "$binary" 2>"$work/program.stderr" &
   program=$!
-  wait_for 60 "the window" xdotool search --name '^Brivane$'
-  window=$(xdotool search --name '^Brivane$' | head -n1)
+  wait_for 60 "the window" xdotool search --onlyvisible --name '^Brivane$'
+  window=$(xdotool search --onlyvisible --name '^Brivane$' | head -n1)
   # The service's page reports when it has loaded.
   wait_for 60 "the chat page" grep -q '"kind":"loaded"' "$work/reports.jsonl"
   eval "$(xdotool getwindowgeometry --shell "$window")"

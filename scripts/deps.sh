@@ -13,8 +13,8 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 libglib2.0-bin xdg-utils desktop-file-utils
   iproute2 util-linux strace procps
   librsvg2-bin appstream lintian libglib2.0-dev-bin
-  pulseaudio gstreamer1.0-pulseaudio python3-dbus python3-gi
-  libenchant-2-dev hunspell-en-us poppler-utils
+  pulseaudio gstreamer1.0-pulseaudio python3-dbus python3-gi gir1.2-atspi-2.0
+  libenchant-2-dev hunspell-en-us poppler-utils locales
   nodejs npm chromium
 )
 missing=()
@@ -31,6 +31,12 @@ if ((${#missing[@]})); then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+# A locale that writes numbers with a decimal comma, and one more language the
+# launcher speaks: tests run the program under them.
+for l in de_DE fr_FR; do
+  locale -a 2>/dev/null | grep -qix "$l.utf8" || localedef -i "$l" -f UTF-8 "$l.UTF-8"
+done
 
 if [[ -f package.json ]]; then
   if [[ ! -d node_modules ]] || [[ package-lock.json -nt node_modules ]]; then

@@ -8,10 +8,6 @@ scripts/build.sh
 exe=build/release/shell/app/brivane-desktop
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "No display: running under Xvfb (screen :99)."
-  # Without a GPU, WebKit's DMA-BUF renderer paints nothing a virtual screen
-  # can show. A value of your own is kept, as the program itself keeps it; on
-  # a real display the program decides (off where the NVIDIA driver is loaded).
-  export WEBKIT_DISABLE_DMABUF_RENDERER="${WEBKIT_DISABLE_DMABUF_RENDERER-1}"
   exec xvfb-run -n 99 -s "-screen 0 1600x1000x24" dbus-run-session -- "$exe" "$@"
 fi
 exec "$exe" "$@"

@@ -1,7 +1,7 @@
 /* Watches what the X screen shows, to tell when a page is first on screen
  * (not when an engine says it loaded, but when its pixels reach the server).
  *
- *   screen_watch DURATION_MS STEP_MS MARKER
+ *   screen_watch DURATION_MS STEP_MS MARKER [ENOUGH]
  *
  * Every STEP_MS it reads the whole root window through shared memory and
  * keeps a coarse sample of it (every 16th pixel both ways) when the sample
@@ -11,7 +11,8 @@
  * where the last figure counts samples of exactly the colour MARKER
  * (RRGGBB hex), one the awaited page shows in solid blocks and the screen
  * before it does not. Ends by itself; waits up to DURATION_MS for the
- * display to accept it.
+ * display to accept it. With ENOUGH it ends early, after the first sample
+ * with at least ENOUGH marker samples (then the last sample is that one).
  */
 #include <stdint.h>
 #include <stdio.h>
@@ -44,13 +45,14 @@ static void sleep_ms(long ms) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        fprintf(stderr, "usage: screen_watch DURATION_MS STEP_MS MARKER\n");
+    if (argc != 4 && argc != 5) {
+        fprintf(stderr, "usage: screen_watch DURATION_MS STEP_MS MARKER [ENOUGH]\n");
         return 2;
     }
     const long duration = strtol(argv[1], NULL, 10);
     const long step = strtol(argv[2], NULL, 10);
     const uint32_t marker = (uint32_t)strtoul(argv[3], NULL, 16) & 0xFFFFFFu;
+    const long enough = argc == 5 ? strtol(argv[4], NULL, 10) : 0;
     if (duration <= 0 || step <= 0) {
         fprintf(stderr, "screen_watch: durations are positive milliseconds\n");
         return 2;
@@ -120,6 +122,11 @@ int main(int argc, char** argv) {
                 if (!frames[kept].sample) return 1;
                 memcpy(frames[kept].sample, current, count * sizeof *current);
                 kept++;
+                if (enough > 0) {
+                    size_t marked = 0;
+                    for (size_t k = 0; k < count; k++) marked += current[k] == marker;
+                    if (marked >= (size_t)enough) break;
+                }
             }
         }
         const long long next = taken + step;

@@ -13,6 +13,9 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string> given(argv + 1, argv + argc);
+    // The name a screen reader and the desktop say for the program; without
+    // it they say the application identifier.
+    g_set_application_name(brivane::settings().product_name.c_str());
     // The program replaced itself with its error screen: the engine could
     // not start one of its processes.
     if (auto again = brivane::engine::arguments_to_start_again(given)) {

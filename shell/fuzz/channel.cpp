@@ -10,7 +10,7 @@
 
 #include "acl/permissions.hpp"
 #include "app/commands.hpp"
-#include "ipc/surface.hpp"
+#include "ipc/channel.hpp"
 #include "services/url_opener.hpp"
 #include "support/channel_driver.hpp"
 #include "support/fake_platform.hpp"
@@ -33,25 +33,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int restarts = 0;
     services::BuiltinConfig config;
     config.updates.check = [] { return Result<std::optional<updater::AvailableUpdate>>(std::optional<updater::AvailableUpdate>()); };
-    ipc::SurfaceParts parts{backend, acl::build_tables("https://chat.brivane.ai"),
+    ipc::ChannelParts parts{backend, acl::build_tables("https://chat.brivane.ai"),
                             command_table({backend, std::move(config), [&restarts] { ++restarts; }, 1}),
                             [](std::string_view) {}};
     parts.make_key = channel.key_maker();
-    auto surface = ipc::make_surface(std::move(parts));
+    auto ipc_channel = ipc::make_channel(std::move(parts));
     test::FakeWebView webview("main");
-    channel.show(*surface, webview, page);
+    channel.show(*ipc_channel, webview, page);
 
     std::vector<std::shared_ptr<test::RecordingReply>> replies;
     while (true) {
         const auto cut = calls.find('\x1e');
         auto reply = std::make_shared<test::RecordingReply>();
-        surface->handle(platform::IpcMessage{channel.key("main") + "\n" + std::string(calls.substr(0, cut)),
+        ipc_channel->handle(platform::IpcMessage{channel.key("main") + "\n" + std::string(calls.substr(0, cut)),
                                              "main", "main", reply});
         replies.push_back(reply);
         if (cut == std::string_view::npos) break;
         calls.remove_prefix(cut + 1);
     }
-    surface.reset();  // waits for nothing: answers from workers may still come, once each
+    ipc_channel.reset();  // waits for nothing: answers from workers may still come, once each
     for (const auto& reply : replies)
         if (reply->count() > 1) std::abort();
     for (const std::string& address : backend.opened)

@@ -46,7 +46,7 @@ export function pointAt(world, windowId, x, y, button) {
 }
 
 // The windows mapped on the screen right now, by id, with their place.
-function mappedWindows(world) {
+export function mappedWindows(world) {
   const windows = new Map();
   for (const line of world.x('xwininfo', ['-root', '-children']).split('\n')) {
     const m = line.match(/^\s+(0x[0-9a-f]+)\b/);

@@ -128,14 +128,12 @@ export class World {
 
   // The environment every program in this world sees: its display and its
   // own webview profile (data and cache homes); the URL handlers and the
-  // session bus come from the sandbox. Xvfb has no GPU: WebKit's DMA-BUF
-  // renderer paints nothing the X server can show, so screenshots are only
-  // readable with the shared-memory path.
+  // session bus come from the sandbox. No engine or toolkit variable: the
+  // program starts as in a person's session and picks its renderer itself.
   env(extra = {}) {
     return {
       ...process.env,
       DISPLAY: this.display,
-      WEBKIT_DISABLE_DMABUF_RENDERER: '1',
       XDG_DATA_HOME: join(this.profile, 'data'),
       XDG_CACHE_HOME: join(this.profile, 'cache'),
       ...extra,
@@ -167,7 +165,9 @@ export class World {
   async waitForWindow(title = 'Brivane', timeoutMs = 60000) {
     return waitFor(`a window titled ${title}`, () => {
       try {
-        return this.x('xdotool', ['search', '--name', `^${title}$`]).split('\n')[0] || null;
+        // Mapped windows only: the toolkit's hidden group leader window is
+        // named after the application too.
+        return this.x('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]).split('\n')[0] || null;
       } catch {
         return null;  // xdotool exits 1 while there is no match
       }
@@ -225,6 +225,23 @@ export class World {
     const last = [...this.reports()].reverse().find((r) => typeof height(r) === 'number');
     if (!last) throw new Error(`no page of window ${windowId} has told its height`);
     return height(last);
+  }
+
+  // Watches the screen from now on, up to `durationMs`, and resolves with the
+  // pictures it saw change ({ ms, marked }: when, in Date.now() time, and
+  // how many samples showed the colour `marker`, "RRGGBB"); it ends early at
+  // the first picture with `enough` marker samples. Start it before what it
+  // should see.
+  watchScreen(marker, { durationMs = 30000, enough = 20 } = {}) {
+    const child = track(spawn(screenWatchTool(), [String(durationMs), '20', marker, String(enough)],
+      { env: this.env(), stdio: ['ignore', 'pipe', 'inherit'] }));
+    this.processes.push(child);
+    let text = '';
+    child.stdout.on('data', (c) => { text += c; });
+    return child.exited.then(() => text.split('\n').filter((l) => l.startsWith('frame ')).map((l) => {
+      const [, ms, , marked] = l.split(' ');
+      return { ms: Number(ms), marked: Number(marked) };
+    }));
   }
 
   screenshot(file, windowId = 'root') {
@@ -287,6 +304,17 @@ function closeRequestTool() {
   return closeTool;
 }
 
+let watchTool = null;
+function screenWatchTool() {
+  if (!watchTool) {
+    watchTool = join(sandboxDir, 'screen_watch');
+    if (!existsSync(watchTool)) {
+      execFileSync('cc', ['-O2', '-o', watchTool, join(repoRoot, 'bench/startup/screen_watch.c'), '-lX11', '-lXext']);
+    }
+  }
+  return watchTool;
+}
+
 // Processes in this sandbox that run the program's executable (a restarted
 // instance is the program's own child, not the test's).
 export function programProcesses() {
@@ -298,4 +326,27 @@ export function programProcesses() {
     } catch { /* gone, or not ours to read */ }
   }
   return pids;
+}
+
+// The engine's processes below the program (the web processes sit inside
+// the engine's sandbox, a few levels down).
+export function engineProcesses(root, name) {
+  const all = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const [, pid, comm, rest] = stat.match(/^(\d+) \((.*)\) (.*)$/s);
+      const fields = rest.split(' ');
+      const rss = Number((readFileSync(`/proc/${entry}/status`, 'utf8').match(/VmRSS:\s+(\d+)/) || [])[1] || 0);
+      all.push({ pid: Number(pid), comm, ppid: Number(fields[1]), rss });
+    } catch { /* gone meanwhile */ }
+  }
+  const below = [];
+  const queue = [root];
+  while (queue.length) {
+    const parent = queue.shift();
+    for (const child of all.filter((p) => p.ppid === parent)) { below.push(child); queue.push(child.pid); }
+  }
+  return below.filter((p) => p.comm.startsWith(name));
 }

@@ -47,7 +47,7 @@ async function assertKeptAcrossExit(first) {
 const loaded = (run) => (r) => r.body.event === 'loaded' && r.body.run === run;
 const windows = () => {
   try {
-    return world.x('xdotool', ['search', '--name', '^Brivane$']).split('\n').filter(Boolean);
+    return world.x('xdotool', ['search', '--onlyvisible', '--name', '^Brivane$']).split('\n').filter(Boolean);
   } catch {
     return [];  // no match
   }

@@ -126,7 +126,7 @@ test('notifications: allowed for the service, shown on the desktop\'s notificati
   assert.deepEqual(await program.exited, { code: 0, signal: null }, program.stderrText);
 });
 
-test('downloads: into the download folder, the same name twice gives two files, a page\'s blob is saved, nothing hidden', async () => {
+test('downloads: on a click, into the download folder, the same name twice gives two files, a page\'s blob is saved, nothing hidden', async () => {
   const home = await startWorld('downloads', '/pageneeds/needs.html?do=downloads');
   // The desktop names its download folder; the URL handlers stay as the sandbox set them.
   const config = join(world.dir, 'config');
@@ -140,6 +140,11 @@ test('downloads: into the download folder, the same name twice gives two files, 
 
   const program = world.startProgram({ env: { HOME: home, XDG_CONFIG_HOME: config } });
   const main = await world.waitForWindow('Brivane');
+  await world.waitForReport('the chat page', (r) => r.body.event === 'needs-ready');
+  // Nothing is saved without the person; a click in the page starts them.
+  await new Promise((r) => setTimeout(r, 1500));
+  assert.deepEqual(filesIn(folder), []);
+  world.clickInPage(main, 400, 300);
   await world.waitForReport('the downloads to start', (r) => r.body.event === 'downloads-started');
   const expected = ['answer.txt', 'report (1).txt', 'report.txt'];
   await waitFor('three saved files', () => filesIn(folder).length === 3 && filesIn(folder), { timeoutMs: 30000 });

@@ -7,35 +7,12 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, readdirSync, readFileSync, readlinkSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
-import { World, repoRoot, waitFor } from './harness.mjs';
+import { World, repoRoot, waitFor, engineProcesses } from './harness.mjs';
 
 const shots = join(resolve(repoRoot, process.env.BRIVANE_BUILD_DIR || 'build/release'), 'screenshots');
 
 let world;
 after(async () => { await world?.close(); });
-
-// The engine's processes below the program (the web processes sit inside
-// the engine's sandbox, a few levels down).
-function engineProcesses(root, name) {
-  const all = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const [, pid, comm, rest] = stat.match(/^(\d+) \((.*)\) (.*)$/s);
-      const fields = rest.split(' ');
-      const rss = Number((readFileSync(`/proc/${entry}/status`, 'utf8').match(/VmRSS:\s+(\d+)/) || [])[1] || 0);
-      all.push({ pid: Number(pid), comm, ppid: Number(fields[1]), rss });
-    } catch { /* gone meanwhile */ }
-  }
-  const below = [];
-  const queue = [root];
-  while (queue.length) {
-    const parent = queue.shift();
-    for (const child of all.filter((p) => p.ppid === parent)) { below.push(child); queue.push(child.pid); }
-  }
-  return below.filter((p) => p.comm.startsWith(name));
-}
 
 // The web process that shows the page. The engine keeps a spare web process
 // warm for the next navigation; it has loaded nothing, so the page's own

@@ -1,5 +1,5 @@
 // The page script that hands files dropped from the desktop to a service page
-// (shell/src/platform/gtk/file_drop.js): what the page's own handlers at the
+// (shell/backends/gtk/file_drop.js): what the page's own handlers at the
 // drop point receive, as the shell calls it after reading the files.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startHarness, serviceOrigin, repoRoot } from './harness.mjs';
 
-const script = readFileSync(join(repoRoot, 'shell/src/platform/gtk/file_drop.js'), 'utf8');
+const script = readFileSync(join(repoRoot, 'shell/backends/gtk/file_drop.js'), 'utf8');
 
 let harness;
 let page;

@@ -1,7 +1,7 @@
-// The application handle: what start-up hands to its hooks and to the command
-// surface. It gives access to the backend, the process, the settings and the
-// window `main`, evaluates scripts in pages, posts work to the event loop, and
-// ends or restarts the program.
+// The application handle: what start-up hands to its hooks and to the
+// channel's commands. It gives access to the backend, the process, the
+// settings and the window `main`, evaluates scripts in pages, posts work to
+// the event loop, and ends or restarts the program.
 #pragma once
 
 #include <atomic>
@@ -88,13 +88,15 @@ private:
 };
 
 // Start-up and the life of the process: builds the injection script,
-// registers the command surface, the injection script, the page-load hook,
-// the setup hook and the menu-event listener, builds the generated context on
-// a thread with an 8 MiB stack, installs the local page service, runs the
-// event loop and creates the window `main` when it is ready. Returns the exit
-// code once the loop has ended (0 when the window is closed); fatal start-up
-// failures write one line to standard error and end the process with
-// kFatalExitCode (util/diagnostics.hpp) through Process::exit.
+// registers the channel with its command table, the document-start scripts,
+// the backend's hooks (page loads, page recovery, menu events, links), builds
+// the generated context on a thread with an 8 MiB stack, installs the page
+// needs and the local page service, runs the event loop and, once it is
+// ready, creates the windows of the settings and the application menu.
+// Returns the exit code once the loop has ended (0 when the window is
+// closed); fatal start-up failures write one line to standard error and end
+// the process with kFatalExitCode (util/diagnostics.hpp) through
+// Process::exit.
 int run_application(platform::Backend& backend, platform::Process& process);
 
 }  // namespace brivane

@@ -7,7 +7,7 @@
 
 #include "acl/permissions.hpp"
 #include "app/app.hpp"
-#include "ipc/surface.hpp"
+#include "ipc/channel.hpp"
 #include "services/url_opener.hpp"
 #include "services/window_service.hpp"
 #include "updater/target.hpp"
@@ -18,30 +18,16 @@
 namespace brivane {
 namespace {
 
-using services::Answer;
-
-void answer(platform::Reply& reply, const std::string& name, Answer result) {
-    if (!result) reply.reject(json_text_string("Command " + name + " not found"));
-    else if (!*result) reply.reject(json_text_string(result->error()));
-    else reply.resolve(std::move(result->value()));
-}
-
-// A handler that answers on the event loop, at once.
-template <class Run>
-ipc::Handler at_once(Run run) {
-    return [run = std::move(run)](ipc::Call call) {
-        Answer result = run(call);
-        answer(*call.reply, call.name, std::move(result));
-    };
+void answer(platform::Reply& reply, Result<std::string> result) {
+    if (!result) reply.reject(json_text_string(result.error()));
+    else reply.resolve(std::move(result.value()));
 }
 
 // Runs `task` on the pool and answers from there: a slow network task never
 // holds up the event loop. The task holds copies of what it needs.
-void on_pool(WorkerPool& pool, ipc::Call& call, std::function<Answer()> task) {
+void on_pool(WorkerPool& pool, ipc::Call& call, std::function<Result<std::string>()> task) {
     auto reply = call.reply;
-    const bool queued = pool.submit([task = std::move(task), reply, name = call.name] {
-        answer(*reply, name, task());
-    });
+    const bool queued = pool.submit([task = std::move(task), reply] { answer(*reply, task()); });
     if (!queued) reply->reject(json_text_string("the program is shutting down"));
 }
 
@@ -59,34 +45,34 @@ ipc::CommandTable command_table(CommandParts parts) {
         restart();  // never answered: the process ends and a new instance starts
     });
     table.add("brivane_check_update", [pool, updates](ipc::Call call) {
-        on_pool(*pool, call, [updates] { return Answer(services::check_update_command(updates)); });
+        on_pool(*pool, call, [updates] { return services::check_update_command(updates); });
     });
     table.add("brivane_install_update", [pool, updates](ipc::Call call) {
-        on_pool(*pool, call, [updates] { return Answer(services::install_update_command(updates)); });
+        on_pool(*pool, call, [updates] { return services::install_update_command(updates); });
     });
 
-    // The URL opener and the window service.
-    table.add("open_url", at_once([&backend](const ipc::Call& call) {
-        return Answer(services::open_url(call.args, call.scope, backend));
-    }));
-    table.add("window|", at_once([&backend](const ipc::Call& call) {
-        return services::window_call(call.name, call.args, call.caller.window_label, backend);
-    }));
-
-    // The built-in services, by the service part of their names.
-    for (const char* service :
-         {"app|", "event|", "image|", "menu|", "path|", "resources|", "tray|", "webview|"}) {
-        table.add(service, at_once([builtins](const ipc::Call& call) {
-            return builtins->command(call.name, call.args, call.caller);
-        }));
-    }
-    table.add("updater|", [pool, builtins](ipc::Call call) {
-        auto resources = builtins->resources(call.caller);
-        on_pool(*pool, call, [name = call.name, args = call.args, resources,
-                              hooks = builtins->updates()] {
-            return services::updates_command(name, args, *resources, hooks);
-        });
+    // The URL opener.
+    table.add("open_url", [&backend](ipc::Call call) {
+        answer(*call.reply, services::open_url(call.args, call.scope, backend));
     });
+
+    // The window service and the built-in services, each command by its
+    // whole name. Each handler gets the calling document's resource handles.
+    const services::AddCommand add = [&table, pool, builtins](std::string name, services::Runs runs,
+                                                              services::Command command) {
+        if (runs == services::Runs::AtOnce) {
+            table.add(std::move(name), [builtins, command = std::move(command)](ipc::Call call) {
+                answer(*call.reply, command(call, *builtins->resources(call.caller)));
+            });
+        } else {
+            table.add(std::move(name), [pool, builtins, command = std::move(command)](ipc::Call call) {
+                auto resources = builtins->resources(call.caller);
+                on_pool(*pool, call, [command, call, resources] { return command(call, *resources); });
+            });
+        }
+    };
+    services::add_window_commands(add, backend);
+    builtins->add_commands(add);
     return table;
 }
 
@@ -115,11 +101,11 @@ ipc::ChannelScripts page_scripts() {
     return scripts;
 }
 
-std::unique_ptr<ipc::CommandSurface> make_command_surface(App& app) {
-    ipc::SurfaceParts parts{app.backend(), acl::build_tables(app.settings().service_origin),
+std::unique_ptr<ipc::Channel> make_page_channel(App& app) {
+    ipc::ChannelParts parts{app.backend(), acl::build_tables(app.settings().service_origin),
                             command_table(command_parts(app)),
                             [](std::string_view line) { write_error_line(line); }};
-    return ipc::make_surface(std::move(parts));
+    return ipc::make_channel(std::move(parts));
 }
 
 }  // namespace brivane

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "ipc/channel_scripts.hpp"
-#include "ipc/command_surface.hpp"
+#include "ipc/channel.hpp"
 #include "ipc/command_table.hpp"
 #include "platform/platform.hpp"
 #include "services/builtins.hpp"
@@ -38,6 +38,6 @@ CommandParts command_parts(App& app);
 ipc::ChannelScripts page_scripts();
 
 // The channel of this program, with its command table.
-std::unique_ptr<ipc::CommandSurface> make_command_surface(App& app);
+std::unique_ptr<ipc::Channel> make_page_channel(App& app);
 
 }  // namespace brivane

@@ -1,6 +1,6 @@
 // The generated context: what start-up materialises from build-time data (the
 // settings record, the packaged pages) before the application is created. The
-// permission tables are built with the command surface that reads them.
+// permission tables are built with the channel that reads them.
 #pragma once
 
 #include <functional>

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef _WIN32
@@ -206,6 +207,17 @@ Result<std::filesystem::path> place_download(const std::filesystem::path& temp,
     }
     discard(temp);
     return fail("no free name for " + safe + " in " + folder.string());
+}
+
+std::optional<platform::SavedFile> identify_saved_download(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return platform::SavedFile{path, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+bool still_saved_download(const platform::SavedFile& file) {
+    const auto now = identify_saved_download(file.path);
+    return now && now->device == file.device && now->inode == file.inode;
 }
 
 }  // namespace brivane

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/page_needs.hpp"
 #include "util/result.hpp"
 
 namespace brivane {
@@ -38,5 +39,13 @@ Result<std::filesystem::path> create_download_temp(const std::filesystem::path& 
 Result<std::filesystem::path> place_download(const std::filesystem::path& temp,
                                              const std::filesystem::path& folder,
                                              std::string_view name);
+
+// The download just saved at `path`, as it is on the disk now; nothing when
+// it is not a regular file there.
+std::optional<platform::SavedFile> identify_saved_download(const std::string& path);
+
+// Whether the file at the saved path is still the one the program saved
+// (the same regular file, not one put there since under its name).
+bool still_saved_download(const platform::SavedFile& file);
 
 }  // namespace brivane

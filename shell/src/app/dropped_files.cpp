@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "app/page_needs.hpp"
+#include "app/page_needs_policy.hpp"
 #include "util/fd.hpp"
 
 namespace brivane {

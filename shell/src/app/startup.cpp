@@ -1,6 +1,7 @@
 #include "app/startup.hpp"
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -9,7 +10,7 @@
 
 #include "app/commands.hpp"
 #include "util/diagnostics.hpp"
-#include "app/page_needs.hpp"
+#include "app/page_needs_policy.hpp"
 #include "app/external_links.hpp"
 #include "app/packed_injection.hpp"
 #include "app/page_load_hook.hpp"
@@ -28,10 +29,10 @@ namespace {
     std::abort();  // Process::exit does not come back
 }
 
-// The pieces that react once the loop runs. Hooks are registered before the
-// context exists, so what needs the context is filled in when it is built.
+// The pieces that react to page loads once the loop runs. Hooks are
+// registered before the context exists, so what needs the context is filled
+// in when it is built.
 struct Shell {
-    std::unique_ptr<ipc::CommandSurface> surface;
     std::optional<PageLoadHook> page_load;
     std::optional<PageRecovery> recovery;
 };
@@ -56,25 +57,23 @@ int run_application(platform::Backend& backend, platform::Process& process,
     // the engine was about to write survives.
     app.add_exit_cleanup([&backend] { backend.shutdown(); });
 
-    // 2. Pieces 1-7 in order. Every command is in the channel's one table
-    // (app/commands.cpp); the channel's document-start scripts come first so
-    // the host IPC object exists when the injection script runs.
-    shell.surface = make_command_surface(app);
-    ipc::ChannelScripts channel = page_scripts();
-    backend.add_shell_world_script(std::move(channel.shell_world));
-    backend.add_document_start_script(std::move(channel.page_world));
+    // 2. The channel and the document-start scripts. Every command is in the
+    // channel's one table (app/commands.cpp); the channel's scripts come first
+    // so the host IPC object exists when the injection script runs.
+    const std::shared_ptr<ipc::Channel> channel = make_page_channel(app);
+    ipc::ChannelScripts scripts = page_scripts();
+    backend.add_shell_world_script(std::move(scripts.shell_world));
+    backend.add_document_start_script(std::move(scripts.page_world));
     // The update service is built once with the command table; its settings
     // are checked when the context is built (below).
     backend.add_document_start_script(std::string(*script));
 
     platform::Hooks hooks;
-    hooks.on_ipc_message = [&shell](platform::IpcMessage message) {
-        shell.surface->handle(std::move(message));
-    };
-    hooks.on_page_load = [&shell](platform::WebView& webview, const std::string& url,
-                                  platform::LoadStage stage) {
+    hooks.on_ipc_message = std::bind_front(&ipc::Channel::handle, channel);
+    hooks.on_page_load = [&shell, channel](platform::WebView& webview, const std::string& url,
+                                           platform::LoadStage stage) {
         // The channel hears of a new document first: its key, its address.
-        if (stage == platform::LoadStage::Started) shell.surface->document_committed(webview, url);
+        if (stage == platform::LoadStage::Started) channel->document_committed(webview, url);
         if (shell.page_load) (*shell.page_load)(webview, url, stage);
         if (shell.recovery) shell.recovery->page_loaded(webview, url, stage);
     };
@@ -106,7 +105,7 @@ int run_application(platform::Backend& backend, platform::Process& process,
     std::map<std::string, std::string> start_urls;
     for (const WindowSettings& w : settings.windows) start_urls[w.label] = app.local_origin() + "/" + w.url;
     shell.recovery.emplace(std::move(start_urls), url::host_of(settings.service_origin));
-    backend.set_page_needs(make_page_needs_hooks(settings.service_origin, settings.product_name));
+    backend.set_page_needs(make_page_needs_hooks(settings.service_origin, settings.product_name, app.local_origin()));
     backend.set_local_handler(
         [service = pages::PageService(app.local_origin(), app.context()->pages)](
             const std::string& request) { return service.handle(request); });

@@ -27,11 +27,24 @@ Getenv process_environment() {
     };
 }
 
+bool nvidia_driver_loaded(const std::filesystem::path& system_root) {
+    std::error_code ec;
+    return std::filesystem::exists(system_root / "sys/module/nvidia", ec);
+}
+
+bool has_render_node(const std::filesystem::path& system_root) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(system_root / "dev/dri", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (it->path().filename().string().starts_with("renderD")) return true;
+    }
+    return false;
+}
+
 Variables renderer_variables(const std::filesystem::path& system_root, const Getenv& getenv) {
     const std::string name = "WEBKIT_DISABLE_DMABUF_RENDERER";
     if (is_set(getenv, name)) return {};
-    std::error_code ec;
-    if (!std::filesystem::exists(system_root / "sys/module/nvidia", ec)) return {};
+    if (!nvidia_driver_loaded(system_root) && has_render_node(system_root)) return {};
     return {{name, "1"}};
 }
 

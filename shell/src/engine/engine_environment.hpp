@@ -27,8 +27,16 @@ Getenv process_environment();
 
 using Variables = std::vector<std::pair<std::string, std::string>>;
 
+// Whether the proprietary NVIDIA driver is loaded (`<root>/sys/module/nvidia`).
+bool nvidia_driver_loaded(const std::filesystem::path& system_root);
+
+// Whether the machine has a GPU render node (`<root>/dev/dri/renderD*`).
+bool has_render_node(const std::filesystem::path& system_root);
+
 // The engine's DMA-BUF renderer paints nothing with the proprietary NVIDIA
-// driver loaded (`<root>/sys/module/nvidia` exists): then
+// driver loaded, and on a machine without a render node (a virtual machine
+// without 3D, a remote desktop, a virtual screen) its frames reach the
+// window seconds late or not at all: in both cases
 // WEBKIT_DISABLE_DMABUF_RENDERER=1, unless the person set the variable
 // themselves, to any value; their setting always wins.
 Variables renderer_variables(const std::filesystem::path& system_root, const Getenv& getenv);

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+
+#include "look/own_texts.hpp"
 
 namespace brivane::engine {
 namespace {
@@ -56,15 +57,9 @@ std::optional<std::vector<std::string>> arguments_to_start_again(const std::vect
 std::span<const ErrorScreenTexts> error_screen_texts() { return kTexts; }
 
 const ErrorScreenTexts& error_screen_texts_for(std::string_view locale) {
-    auto starts = [&](std::string_view prefix) {
-        if (locale.size() < prefix.size()) return false;
-        for (std::size_t i = 0; i < prefix.size(); ++i) {
-            if (std::tolower(static_cast<unsigned char>(locale[i])) != prefix[i]) return false;
-        }
-        return true;
-    };
+    const std::string_view language = look::language_of(locale);
     for (const ErrorScreenTexts& texts : kTexts) {
-        if (texts.language != "en" && starts(texts.language)) return texts;
+        if (texts.language == language) return texts;
     }
     return kTexts.front();
 }

@@ -7,6 +7,7 @@
 #include "util/json_text.hpp"
 #include "ipc/page_channel.js.hpp"
 #include "ipc/shell_channel.js.hpp"
+#include "platform/platform.hpp"
 
 namespace brivane::ipc {
 namespace {
@@ -17,7 +18,7 @@ constexpr int kMaxOpenCalls = 256;
 
 std::string settings_json() {
     const nlohmann::json settings = {
-        {"transport", std::string(kTransportGlobal)},
+        {"transport", std::string(platform::kTransportGlobal)},
         {"keyFunction", "__BRIVANE_CHANNEL_KEY__"},
         {"pendingKey", "__BRIVANE_CHANNEL_PENDING_KEY__"},
         {"callEvent", "brivane-shell-call"},

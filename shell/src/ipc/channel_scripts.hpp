@@ -9,13 +9,6 @@
 
 namespace brivane::ipc {
 
-// Where the shell's script world finds the backend's transport: a function
-// taking the call's text ("<key>\n<JSON>") and returning a promise that is
-// fulfilled with the answer's text ("1<JSON>" for a result, "0<JSON>" for a
-// rejection). The backend defines it in the shell's world, ahead of the
-// channel's own script there.
-inline constexpr std::string_view kTransportGlobal = "__BRIVANE_IPC_POST__";
-
 struct ChannelScripts {
     // For the page's own world: __SHELL_INTERNALS__ (the services' own
     // document scripts follow it; see app/commands.hpp).

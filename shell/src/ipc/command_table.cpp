@@ -7,10 +7,7 @@ void CommandTable::add(std::string name, Handler handler) {
 }
 
 const Handler* CommandTable::find(std::string_view name) const {
-    if (auto it = handlers_.find(name); it != handlers_.end()) return &it->second;
-    const auto bar = name.find('|');
-    if (bar == std::string_view::npos) return nullptr;
-    auto it = handlers_.find(name.substr(0, bar + 1));
+    auto it = handlers_.find(name);
     return it == handlers_.end() ? nullptr : &it->second;
 }
 

@@ -38,13 +38,11 @@ using Handler = std::function<void(Call call)>;
 
 class CommandTable {
 public:
-    // `name` is a whole command name ("open_url"), or a service's part up to
-    // and including its '|' ("window|"), which takes every command of that
-    // service. A name given twice keeps its first handler.
+    // `name` is a whole command name ("open_url", "window|title"). A name
+    // given twice keeps its first handler.
     void add(std::string name, Handler handler);
 
-    // The handler of `name` by its whole name, or else by its part up to and
-    // including the first '|'; nullptr when there is none. Names compare
+    // The handler of `name`, or nullptr when there is none. Names compare
     // exactly, case and length.
     const Handler* find(std::string_view name) const;
 

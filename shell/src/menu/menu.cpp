@@ -110,4 +110,29 @@ std::optional<std::string> dispatch_script(std::string_view item_id) {
            json_string(item_id) + " }));";
 }
 
+std::string mnemonic_label(std::string_view label) {
+    std::string out;
+    bool marked = false;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        const char c = label[i];
+        if (c == '&' && i + 1 < label.size()) {
+            if (label[i + 1] == '&') {
+                out += '&';
+            } else if (!marked) {
+                out += '_';
+                out += label[i + 1] == '_' ? "__" : std::string(1, label[i + 1]);
+                marked = true;
+            } else {
+                out += label[i + 1] == '_' ? "__" : std::string(1, label[i + 1]);
+            }
+            ++i;
+            continue;
+        }
+        if (c == '_') out += "__";
+        else out += c;
+    }
+    if (!marked && !out.empty() && out.front() != '_') out.insert(out.begin(), '_');
+    return out;
+}
+
 }  // namespace brivane::menu

@@ -25,4 +25,11 @@ MenuBar application_menu();
 // nullopt for a predefined entry or any unknown identifier (compared exactly).
 std::optional<std::string> dispatch_script(std::string_view item_id);
 
+// A label whose access key is marked with "&" ("Cu&t", "Select &All"; "&&"
+// is an ampersand) in the toolkit's notation, where "_" marks it ("Cu_t")
+// and a literal underscore is doubled. A label without a marker gets its
+// first letter as the access key ("File" -> "_File"), so Alt with that letter
+// opens a menu title.
+std::string mnemonic_label(std::string_view label);
+
 }  // namespace brivane::menu

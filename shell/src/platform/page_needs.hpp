@@ -1,11 +1,14 @@
-// What the service's pages ask of their host beyond the command surface: a
+// What the service's pages ask of their host beyond the channel: a
 // device or a notification permission, a download, a pop-up window. The
 // backend reports each request here and carries out the answer; the core's
-// rules (app/page_needs) decide. Everything here runs on the main thread.
+// rules (app/page_needs_policy) decide. Everything here runs on the main thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/result.hpp"
@@ -28,15 +31,58 @@ enum class PermissionDecision {
     Ask,  // the person decides in a native dialog
 };
 
+// What the program's own script world, which runs in every frame where no
+// page script can reach it, tells of the documents inside a view's top
+// document. The engine does not say which frame asks for a permission, a
+// download or a pop-up, so the rules judge by these facts. Each document
+// reports its origin followed by its ancestors' origins.
+struct FrameFacts {
+    // The origins of every document seen in the top document since it
+    // committed, the top document's own included.
+    std::vector<std::string> present;
+    // The origins of the documents (and their ancestors) the person clicked
+    // or typed in within the last few seconds; empty when none.
+    std::vector<std::string> activated;
+};
+
 struct PermissionRequest {
     PermissionKind kind = PermissionKind::Other;
     std::string page_url;   // the asking webview's top-level page, as the engine reports it
     bool in_popup = false;  // the webview is a pop-up child window, not a window of the program
+    FrameFacts frames;
 };
 
 struct DownloadRequest {
     std::string page_url;  // the top-level page of the webview that started it ("" when none)
     bool in_popup = false;
+    std::string source_url;  // the address the download comes from
+    FrameFacts frames;
+};
+
+// A navigation of some frame of a view, judged before it starts.
+struct NavigationRequest {
+    std::string current_url;    // the view's committed top document ("" before the first)
+    std::string target_url;
+    bool by_program = false;    // the program itself loads the address (its start, a recovery)
+    bool back_forward = false;  // a step back or forward in the view's own history
+};
+
+// A navigation of a view's top document, judged as it starts and at each
+// redirect.
+struct MainNavigation {
+    std::string current_url;  // the committed top document it would replace
+    std::string target_url;
+    bool user_gesture = false;  // the engine saw a click or key behind it
+    bool popup_open = false;    // a pop-up child window of this view is open
+    FrameFacts frames;          // of the document it would replace
+};
+
+// A saved download as the program wrote it: the file its notification's
+// actions may open, only while it is still that file.
+struct SavedFile {
+    std::string path;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 };
 
 enum class PopupDecision {
@@ -50,6 +96,7 @@ struct PopupRequest {
     std::string target_url;  // the address the pop-up is to load
     std::string frame_name;  // a link's target; empty for window.open, whose name the engine does not report
     bool from_popup = false; // the asking webview is itself a pop-up child
+    FrameFacts frames;
 };
 
 // Files a person dropped from the desktop onto a webview's page.
@@ -65,19 +112,23 @@ struct DroppedFile {
     std::string bytes;
 };
 
-// What the person reads, the same on every platform.
-inline constexpr const char* kAllowLabel = "Allow";
-inline constexpr const char* kDenyLabel = "Don't allow";
-inline constexpr const char* kSavedTitle = "Saved to Downloads";
-inline constexpr const char* kOpenLabel = "Open";
-inline constexpr const char* kShowInFolderLabel = "Show in folder";
+// One report of a document about itself.
+struct FrameReport {
+    enum class Kind { Document, Activation } kind = Kind::Document;
+    std::vector<std::string> origins;  // its own, then its ancestors'
+    bool in_popup = false;            // the document is in a pop-up child window
+};
 
 struct PageNeedsHooks {
     std::function<PermissionDecision(const PermissionRequest&)> on_permission_request;
     // The person's answer to an Ask, so the next request gets it without a dialog.
     std::function<void(const PermissionRequest&, bool allowed)> on_permission_answer;
-    // The question the native dialog asks ("Brivane wants to use your microphone").
-    std::function<std::string(PermissionKind)> question;
+    // The question the native dialog asks ("Brivane wants to use your
+    // microphone"), naming who asks when it is not the service's own origin.
+    std::function<std::string(const PermissionRequest&)> question;
+    // Whether two requests are the same question (the same asker and kind):
+    // a second one waits for the answer to the first.
+    std::function<bool(const PermissionRequest&, const PermissionRequest&)> same_question;
     std::function<bool(const DownloadRequest&)> accept_download;
     // The folder an accepted download goes to, from the desktop's download
     // folder ("" when it names none) and the home folder.
@@ -92,6 +143,22 @@ struct PageNeedsHooks {
                                       const std::string& suggested)>
         place_download;
     std::function<PopupDecision(const PopupRequest&)> on_popup_request;
+    // Why a navigation may not happen; nothing when it may. The first is
+    // asked of every frame's navigation, the second of the top document's.
+    std::function<std::optional<std::string>(const NavigationRequest&)> refuse_navigation;
+    std::function<std::optional<std::string>(const MainNavigation&)> refuse_main_navigation;
+    // What the documents' reports (a short JSON text from the program's own
+    // script world) say; nothing for a report that makes no sense.
+    std::function<std::optional<FrameReport>(std::string_view)> read_frame_report;
+    // A page notification's title or body as the desktop's notification
+    // server is to show it: text, never markup.
+    std::function<std::string(std::string_view)> notification_text;
+    // A new token no other program can guess, naming one notification of
+    // this run on the session bus.
+    std::function<std::string()> new_token;
+    // The saved download at `path` as it is now, and whether it still is.
+    std::function<std::optional<SavedFile>(const std::string& path)> identify_saved;
+    std::function<bool(const SavedFile&)> still_saved;
     // Whether files dropped from the desktop are handed to the page (the
     // engine gives a page none of their content by itself).
     std::function<bool(const FileDropRequest&)> accept_file_drop;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,13 @@
 #include "util/result.hpp"
 
 namespace brivane::platform {
+
+// Where the shell's script world finds the backend's transport of the
+// channel: a function taking the call's text ("<key>\n<JSON>") and returning
+// a promise that is fulfilled with the answer's text ("1<JSON>" for a result,
+// "0<JSON>" for a rejection). The backend defines it in the shell's world,
+// ahead of the channel's own script there (see Hooks::on_ipc_message).
+inline constexpr std::string_view kTransportGlobal = "__BRIVANE_IPC_POST__";
 
 // The two notifications of one top-level page load.
 enum class LoadStage {
@@ -138,7 +146,7 @@ struct Hooks {
     // The transport of the channel lives in the shell's own script world
     // only, where no page script and no sub-frame can reach it: before any
     // script added with add_shell_world_script, every top-level document's
-    // shell world gets a function window.__BRIVANE_IPC_POST__(text). It sends
+    // shell world gets a function window.<kTransportGlobal>(text). It sends
     // `text` as IpcMessage::payload and returns a promise fulfilled with the
     // answer's text: "1" + the JSON given to Reply::resolve, or "0" + the
     // JSON given to Reply::reject.

@@ -21,6 +21,8 @@ struct AppInfo {
     std::optional<std::string> installer_kind;  // none: not shipped in an installer
 };
 
-Answer app_info_command(std::string_view name, const AppInfo& info, const platform::Backend& backend);
+// Enters the service's commands; `backend` outlives the command table.
+void add_app_info_commands(const AddCommand& add, const AppInfo& info,
+                           const platform::Backend& backend);
 
 }  // namespace brivane::services

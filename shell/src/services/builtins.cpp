@@ -25,18 +25,17 @@ Builtins::Builtins(platform::Backend& backend, BuiltinConfig config)
 
 Builtins::~Builtins() = default;
 
-Answer Builtins::command(std::string_view name, const nlohmann::json& args, const Caller& caller) {
+void Builtins::add_commands(const AddCommand& add) {
     State& s = *state_;
-    std::shared_ptr<ResourceTable> table = s.tables.for_caller(caller);
-    Answer result = app_info_command(name, s.config.app, s.backend);
-    if (!result) result = s.events.command(name, args, caller);
-    if (!result) result = paths_command(name, args, s.config.dirs);
-    if (!result) result = images_command(name, args, *table, s.config.dirs);
-    if (!result) result = resources_command(name, args, *table);
-    if (!result) result = webviews_command(name, args, caller, s.backend);
-    if (!result) result = s.menus.command(name, args, caller, *table);
-    if (!result) result = tray_command(name, args);
-    return result;
+    add_app_info_commands(add, s.config.app, s.backend);
+    s.events.add_commands(add);
+    add_paths_commands(add, s.config.dirs);
+    add_images_commands(add, s.config.dirs);
+    add_resources_commands(add);
+    add_webviews_commands(add, s.backend);
+    s.menus.add_commands(add);
+    add_tray_commands(add);
+    add_updates_commands(add, s.config.updates);
 }
 
 std::shared_ptr<ResourceTable> Builtins::resources(const Caller& caller) {

@@ -1,8 +1,8 @@
 // The shell's built-in services that keep state for the pages: application
 // information, events, images, menus, paths, resources, tray and webviews,
-// with the resource handles of each document, and the update hooks. The
-// command table (app/commands.cpp) sends each permitted call here by the
-// service part of its name.
+// with the resource handles of each document, and the update hooks. Each
+// service enters its commands in the command table (app/commands.cpp) by
+// their whole names at start-up.
 #pragma once
 
 #include <memory>
@@ -32,12 +32,12 @@ public:
     Builtins(const Builtins&) = delete;
     Builtins& operator=(const Builtins&) = delete;
 
-    // Event-loop thread. A command of the services that answer at once (all
-    // but the updates); nullopt when none of them has it.
-    Answer command(std::string_view name, const nlohmann::json& args, const Caller& caller);
+    // Enters every command of the built-in services. They use this object,
+    // which must outlive the command table.
+    void add_commands(const AddCommand& add);
 
-    // Event-loop thread: the calling document's resource handles, for an
-    // updates command that runs on a worker with its own reference.
+    // Event-loop thread: the calling document's resource handles, which a
+    // command gets with its call (a worker's command holds its own reference).
     std::shared_ptr<ResourceTable> resources(const Caller& caller);
     const UpdateHooks& updates() const;
 

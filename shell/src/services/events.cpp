@@ -94,18 +94,21 @@ Result<std::string> Events::emit(const json& args, const std::optional<std::stri
     return std::string("null");
 }
 
-Answer Events::command(std::string_view name, const json& args, const Caller& caller) {
-    if (name == "event|listen") return listen(args, caller, false);
-    if (name == "event|unlisten") return unlisten(args, false);
-    if (name == "app|add_listener") return listen(args, caller, true);
-    if (name == "app|remove_listener") return unlisten(args, true);
-    if (name == "event|emit") return emit(args, std::nullopt);
-    if (name == "event|emit_to") {
+void Events::add_commands(const AddCommand& add) {
+    auto on = [&add](const char* name, auto run) {
+        add(name, Runs::AtOnce,
+            [run](const ipc::Call& call, ResourceTable&) { return run(call.args, call.caller); });
+    };
+    on("event|listen", [this](const json& args, const Caller& caller) { return listen(args, caller, false); });
+    on("event|unlisten", [this](const json& args, const Caller&) { return unlisten(args, false); });
+    on("app|add_listener", [this](const json& args, const Caller& caller) { return listen(args, caller, true); });
+    on("app|remove_listener", [this](const json& args, const Caller&) { return unlisten(args, true); });
+    on("event|emit", [this](const json& args, const Caller&) { return emit(args, std::nullopt); });
+    on("event|emit_to", [this](const json& args, const Caller&) -> Result<std::string> {
         auto target = target_arg(args);
         if (!target) return failure(target.error());
         return emit(args, *target);
-    }
-    return std::nullopt;
+    });
 }
 
 }  // namespace brivane::services

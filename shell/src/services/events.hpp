@@ -24,9 +24,11 @@ class Events {
 public:
     explicit Events(platform::Backend& backend) : backend_(backend) {}
 
-    // "event|listen", "event|unlisten", "event|emit", "event|emit_to" and the
-    // application-level listeners "app|add_listener", "app|remove_listener".
-    Answer command(std::string_view name, const nlohmann::json& args, const Caller& caller);
+    // Enters "event|listen", "event|unlisten", "event|emit", "event|emit_to"
+    // and the application-level listeners "app|add_listener",
+    // "app|remove_listener"; they run on the event-loop thread and use this
+    // object, which outlives the command table.
+    void add_commands(const AddCommand& add);
 
     // The script that hands one event to a listener.
     static std::string delivery_script(std::string_view event, std::uint32_t listener,

@@ -117,32 +117,42 @@ Result<std::string> read_confined_file(const std::string& path, const std::vecto
     return result;
 }
 
-Answer images_command(std::string_view name, const json& args, ResourceTable& table,
-                      const BaseDirectories& dirs) {
-    if (name == "image|from_bytes") {
-        auto bytes = byte_list(args, "bytes", kMaxImageFileBytes);
+void add_images_commands(const AddCommand& add, const BaseDirectories& dirs) {
+    auto on = [&add](const char* name, Command run) { add(name, Runs::AtOnce, std::move(run)); };
+    on("image|from_bytes", [](const ipc::Call& call, ResourceTable& table) -> Answer {
+        auto bytes = byte_list(call.args, "bytes", kMaxImageFileBytes);
         if (!bytes) return failure(bytes.error());
         return keep(table, decode_png(std::string_view(reinterpret_cast<const char*>(bytes->data()),
                                                        bytes->size())));
-    }
-    if (name == "image|from_path") {
-        auto path = text_arg(args, "path");
+    });
+    // The folders images may be read from: the program's own data and cache.
+    std::vector<fs::path> roots;
+    for (const char* root : {"app_data", "app_cache"})
+        if (auto it = dirs.find(root); it != dirs.end()) roots.push_back(it->second);
+    on("image|from_path", [roots](const ipc::Call& call, ResourceTable& table) -> Answer {
+        auto path = text_arg(call.args, "path");
         if (!path) return failure(path.error());
-        std::vector<fs::path> roots;
-        for (const char* root : {"app_data", "app_cache"})
-            if (auto it = dirs.find(root); it != dirs.end()) roots.push_back(it->second);
         auto file = read_confined_file(*path, roots, kMaxImageFileBytes);
         if (!file) return failure(file.error());
         return keep(table, decode_png(*file));
-    }
-    if (name == "image|from_pixels") return from_pixels(args, table);
-    if (name != "image|pixels" && name != "image|size") return std::nullopt;
-    auto rid = id_arg(args, "rid");
-    if (!rid) return failure(rid.error());
-    auto image = table.get<Image>(*rid);
-    if (!image) return failure("resource id " + std::to_string(*rid) + " is not an image");
-    if (name == "image|size") return json_text(json{{"width", image->width}, {"height", image->height}});
-    return json_text(json(image->rgba));
+    });
+    on("image|from_pixels", [](const ipc::Call& call, ResourceTable& table) -> Answer {
+        return from_pixels(call.args, table);
+    });
+    // A query of the image named by "rid".
+    auto on_image = [&on](const char* name, std::function<Answer(const Image&)> run) {
+        on(name, [run = std::move(run)](const ipc::Call& call, ResourceTable& table) -> Answer {
+            auto rid = id_arg(call.args, "rid");
+            if (!rid) return failure(rid.error());
+            auto image = table.get<Image>(*rid);
+            if (!image) return failure("resource id " + std::to_string(*rid) + " is not an image");
+            return run(*image);
+        });
+    };
+    on_image("image|size", [](const Image& image) -> Answer {
+        return json_text(json{{"width", image.width}, {"height", image.height}});
+    });
+    on_image("image|pixels", [](const Image& image) -> Answer { return json_text(json(image.rgba)); });
 }
 
 }  // namespace brivane::services

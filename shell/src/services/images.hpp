@@ -39,7 +39,8 @@ Result<std::string> read_confined_file(const std::string& path,
                                        const std::vector<std::filesystem::path>& roots,
                                        std::size_t max_bytes);
 
-Answer images_command(std::string_view name, const nlohmann::json& args, ResourceTable& table,
-                      const BaseDirectories& dirs);
+// Enters the image commands; images are read from the app_data and app_cache
+// folders of `dirs` only.
+void add_images_commands(const AddCommand& add, const BaseDirectories& dirs);
 
 }  // namespace brivane::services

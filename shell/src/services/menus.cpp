@@ -1,6 +1,8 @@
 #include "services/menus.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -31,6 +33,9 @@ std::string_view kind_name(Kind kind) {
 
 // More than any menu a person could use; a bound on what one call can build.
 constexpr std::size_t kMaxItems = 1000;
+// Deeper than any desktop shows (the menu bar shows two levels).
+constexpr std::size_t kMaxNesting = 16;
+constexpr std::size_t kMaxObjectsBelow = 10000;
 
 struct MenuObject final : Resource {
     Kind kind = Kind::Item;
@@ -44,20 +49,30 @@ struct MenuObject final : Resource {
 
     bool holds_items() const { return kind == Kind::Menu || kind == Kind::Submenu; }
     bool has_text() const { return kind != Kind::Separator && kind != Kind::Predefined; }
-    // Whether `other` is this object or below it. Submenus may be shared, so
-    // each object is looked at once: a page that lists one submenu many
-    // times over many levels costs a walk of the objects, not of the paths.
-    bool contains(const MenuObject* other) const {
-        std::vector<const MenuObject*> todo{this};
+    // Why this object cannot go inside `parent`: it is `parent` or holds it,
+    // or it nests too deep or holds too many objects to be looked through
+    // again at every append. Submenus may be shared, so each object is looked
+    // at once: a page that lists one submenu many times over many levels
+    // costs a walk of the objects, not of the paths; and a chain of submenus
+    // grown from the bottom stops at a few levels instead of costing a walk
+    // of the whole chain at every step.
+    std::optional<std::string> cannot_go_inside(const MenuObject* parent) const {
+        std::vector<const MenuObject*> level{this};
         std::unordered_set<const MenuObject*> seen{this};
-        while (!todo.empty()) {
-            const MenuObject* next = todo.back();
-            todo.pop_back();
-            if (next == other) return true;
-            for (const auto& child : next->children)
-                if (seen.insert(child.get()).second) todo.push_back(child.get());
+        for (std::size_t depth = 0; !level.empty(); ++depth) {
+            if (depth >= kMaxNesting)
+                return "submenus nest at most " + std::to_string(kMaxNesting) + " levels deep";
+            std::vector<const MenuObject*> below;
+            for (const MenuObject* next : level) {
+                if (next == parent) return std::string("a submenu cannot be put inside itself");
+                for (const auto& child : next->children)
+                    if (seen.insert(child.get()).second) below.push_back(child.get());
+            }
+            if (seen.size() > kMaxObjectsBelow)
+                return "a submenu holds at most " + std::to_string(kMaxObjectsBelow) + " menu objects";
+            level = std::move(below);
         }
-        return false;
+        return std::nullopt;
     }
 };
 
@@ -131,7 +146,7 @@ Result<std::vector<std::shared_ptr<MenuObject>>> children_arg(const json& args, 
         auto child = object_arg(json{{"rid", item}}, "rid", table);
         if (!child) return fail(child.error());
         if ((*child)->kind == Kind::Menu) return fail("a menu cannot be put inside another menu");
-        if ((*child)->contains(&parent)) return fail("a submenu cannot be put inside itself");
+        if (auto why = (*child)->cannot_go_inside(&parent)) return fail(*why);
         out.push_back(*child);
     }
     return out;
@@ -193,9 +208,40 @@ Result<menu::MenuBar> to_model(const MenuObject& root) {
 
 }  // namespace
 
-Answer Menus::command(std::string_view name, const json& args, const Caller& caller, ResourceTable& table) {
-    if (name.rfind("menu|", 0) != 0) return std::nullopt;
-    if (name == "menu|new") {
+Result<std::string> Menus::reinstall() {
+    if (auto shown = std::dynamic_pointer_cast<MenuObject>(installed_.lock())) {
+        auto bar = to_model(*shown);
+        if (!bar) return fail(bar.error());
+        auto set = backend_.set_application_menu(*bar);
+        if (!set) return fail(set.error());
+    }
+    return std::string("null");
+}
+
+void Menus::add_commands(const AddCommand& add) {
+    auto on = [&add](const char* name, Command run) { add(name, Runs::AtOnce, std::move(run)); };
+    // A command on the menu object named by "rid".
+    using OnObject = std::function<Answer(const std::shared_ptr<MenuObject>&, const ipc::Call&, ResourceTable&)>;
+    auto on_object = [&on](const char* name, OnObject run) {
+        on(name, [run = std::move(run)](const ipc::Call& call, ResourceTable& table) -> Answer {
+            auto object = object_arg(call.args, "rid", table);
+            if (!object) return failure(object.error());
+            return run(*object, call, table);
+        });
+    };
+    // A change to the menu object named by "rid", shown at once when it is
+    // part of the installed menu bar.
+    using Change = std::function<Result<void>(MenuObject&, const json& args, ResourceTable&)>;
+    auto change = [this, &on_object](const char* name, Change run) {
+        on_object(name, [this, run = std::move(run)](const std::shared_ptr<MenuObject>& o,
+                                                      const ipc::Call& call, ResourceTable& table) -> Answer {
+            if (auto changed = run(*o, call.args, table); !changed) return failure(changed.error());
+            return reinstall();
+        });
+    };
+
+    on("menu|new", [](const ipc::Call& call, ResourceTable& table) -> Answer {
+        const json& args = call.args;
         auto object = make(args);
         if (!object) return failure(object.error());
         if (optional_arg(args, "items")) {
@@ -205,43 +251,44 @@ Answer Menus::command(std::string_view name, const json& args, const Caller& cal
             (*object)->children = std::move(*children);
         }
         return std::to_string(table.add(*object));
-    }
-    if (name == "menu|default") return std::to_string(table.add(from_model(menu::application_menu())));
-    if (name == "menu|popup") return failure("pop-up menus are not available on this desktop");
-    if (name == "menu|set_as_windows_menu" || name == "menu|set_as_help_menu")
-        return failure("this desktop has no special Window or Help menu");
-    if (name == "menu|set_icon") return failure("menu entries show no icons on this desktop");
+    });
+    on("menu|default", [](const ipc::Call&, ResourceTable& table) -> Answer {
+        return std::to_string(table.add(from_model(menu::application_menu())));
+    });
+    on("menu|popup", [](const ipc::Call&, ResourceTable&) {
+        return failure("pop-up menus are not available on this desktop");
+    });
+    for (const char* name : {"menu|set_as_windows_menu", "menu|set_as_help_menu"})
+        on(name, [](const ipc::Call&, ResourceTable&) {
+            return failure("this desktop has no special Window or Help menu");
+        });
+    on("menu|set_icon", [](const ipc::Call&, ResourceTable&) {
+        return failure("menu entries show no icons on this desktop");
+    });
 
-    auto object = object_arg(args, "rid", table);
-    if (!object) return failure(object.error());
-    MenuObject& o = **object;
-    auto reinstall = [&]() -> Result<std::string> {
-        if (auto shown = std::dynamic_pointer_cast<MenuObject>(installed_.lock())) {
-            auto bar = to_model(*shown);
-            if (!bar) return fail(bar.error());
+    for (const char* name : {"menu|set_as_app_menu", "menu|set_as_window_menu"}) {
+        const bool window_menu = std::string_view(name) == "menu|set_as_window_menu";
+        on_object(name, [this, window_menu](const std::shared_ptr<MenuObject>& object,
+                                            const ipc::Call& call, ResourceTable&) -> Answer {
+            // This backend shows one menu bar, in the window "main": the
+            // application menu and that window's menu are the same bar.
+            if (window_menu) {
+                const json* window = optional_arg(call.args, "window");
+                const std::string label = window && window->is_string() ? window->get<std::string>()
+                                                                        : call.caller.window_label;
+                if (label != call.caller.window_label) return failure("window " + label + " not found");
+            }
+            auto bar = to_model(*object);
+            if (!bar) return failure(bar.error());
             auto set = backend_.set_application_menu(*bar);
-            if (!set) return fail(set.error());
-        }
-        return std::string("null");
-    };
-
-    if (name == "menu|set_as_app_menu" || name == "menu|set_as_window_menu") {
-        // This backend shows one menu bar, in the window "main": the
-        // application menu and that window's menu are the same bar.
-        if (name == "menu|set_as_window_menu") {
-            const json* window = optional_arg(args, "window");
-            const std::string label = window && window->is_string() ? window->get<std::string>()
-                                                                    : caller.window_label;
-            if (label != caller.window_label) return failure("window " + label + " not found");
-        }
-        auto bar = to_model(o);
-        if (!bar) return failure(bar.error());
-        auto set = backend_.set_application_menu(*bar);
-        if (!set) return failure(set.error());
-        installed_ = *object;
-        return std::string("null");
+            if (!set) return failure(set.error());
+            installed_ = object;
+            return std::string("null");
+        });
     }
-    if (name == "menu|items") {
+    on_object("menu|items", [](const std::shared_ptr<MenuObject>& object, const ipc::Call&,
+                               ResourceTable& table) -> Answer {
+        const MenuObject& o = *object;
         if (!o.holds_items()) return failure("only menus and submenus hold items");
         json list = json::array();
         for (const auto& child : o.children)
@@ -249,76 +296,92 @@ Answer Menus::command(std::string_view name, const json& args, const Caller& cal
                             {"kind", std::string(kind_name(child->kind))},
                             {"id", child->id}});
         return json_text(list);
-    }
-    if (name == "menu|get") {
-        auto id = text_arg(args, "id");
+    });
+    on_object("menu|get", [](const std::shared_ptr<MenuObject>& object, const ipc::Call& call,
+                             ResourceTable& table) -> Answer {
+        auto id = text_arg(call.args, "id");
         if (!id) return failure(id.error());
-        for (const auto& child : o.children)
+        for (const auto& child : object->children)
             if (child->id == *id) return std::to_string(handle_of(child, table));
         return std::string("null");
-    }
-    if (name == "menu|text") {
-        if (o.kind == Kind::Separator) return failure("a separator has no text");
-        return json_text_string(o.text);
-    }
-    if (name == "menu|is_enabled") return std::string(o.enabled ? "true" : "false");
-    if (name == "menu|is_checked") {
-        if (o.kind != Kind::Check) return failure("only check items are checked");
-        return std::string(o.checked ? "true" : "false");
-    }
+    });
+    on_object("menu|text", [](const std::shared_ptr<MenuObject>& o, const ipc::Call&, ResourceTable&) -> Answer {
+        if (o->kind == Kind::Separator) return failure("a separator has no text");
+        return json_text_string(o->text);
+    });
+    on_object("menu|is_enabled", [](const std::shared_ptr<MenuObject>& o, const ipc::Call&, ResourceTable&) -> Answer {
+        return std::string(o->enabled ? "true" : "false");
+    });
+    on_object("menu|is_checked", [](const std::shared_ptr<MenuObject>& o, const ipc::Call&, ResourceTable&) -> Answer {
+        if (o->kind != Kind::Check) return failure("only check items are checked");
+        return std::string(o->checked ? "true" : "false");
+    });
 
     // Changes.
-    if (name == "menu|append" || name == "menu|prepend" || name == "menu|insert") {
-        if (!o.holds_items()) return failure("only menus and submenus hold items");
-        auto children = children_arg(args, o, table);
-        if (!children) return failure(children.error());
-        if (o.children.size() + children->size() > kMaxItems)
-            return failure("a menu holds at most " + std::to_string(kMaxItems) + " items");
-        std::size_t at = name == "menu|append" ? o.children.size() : 0;
-        if (name == "menu|insert") {
-            auto position = id_arg(args, "position");
-            if (!position || *position > o.children.size())
-                return failure("the argument position must be within the menu");
-            at = *position;
-        }
-        o.children.insert(o.children.begin() + static_cast<std::ptrdiff_t>(at), children->begin(),
-                          children->end());
-    } else if (name == "menu|remove") {
+    for (const char* name : {"menu|append", "menu|prepend", "menu|insert"}) {
+        const std::string_view where(name);
+        change(name, [where](MenuObject& o, const json& args, ResourceTable& table) -> Result<void> {
+            if (!o.holds_items()) return fail("only menus and submenus hold items");
+            auto children = children_arg(args, o, table);
+            if (!children) return fail(children.error());
+            if (o.children.size() + children->size() > kMaxItems)
+                return fail("a menu holds at most " + std::to_string(kMaxItems) + " items");
+            std::size_t at = where == "menu|append" ? o.children.size() : 0;
+            if (where == "menu|insert") {
+                auto position = id_arg(args, "position");
+                if (!position || *position > o.children.size())
+                    return fail("the argument position must be within the menu");
+                at = *position;
+            }
+            o.children.insert(o.children.begin() + static_cast<std::ptrdiff_t>(at), children->begin(),
+                              children->end());
+            return {};
+        });
+    }
+    change("menu|remove", [](MenuObject& o, const json& args, ResourceTable& table) -> Result<void> {
         auto item = object_arg(args, "item", table);
-        if (!item) return failure(item.error());
+        if (!item) return fail(item.error());
         auto it = std::find(o.children.begin(), o.children.end(), *item);
-        if (it == o.children.end()) return failure("the item is not in this menu");
+        if (it == o.children.end()) return fail("the item is not in this menu");
         o.children.erase(it);
-    } else if (name == "menu|remove_at") {
+        return {};
+    });
+    change("menu|remove_at", [](MenuObject& o, const json& args, ResourceTable&) -> Result<void> {
         auto position = id_arg(args, "position");
         if (!position || *position >= o.children.size())
-            return failure("the argument position must be within the menu");
+            return fail("the argument position must be within the menu");
         o.children.erase(o.children.begin() + static_cast<std::ptrdiff_t>(*position));
-    } else if (name == "menu|set_text") {
+        return {};
+    });
+    change("menu|set_text", [](MenuObject& o, const json& args, ResourceTable&) -> Result<void> {
         auto text = text_arg(args, "text");
-        if (!text) return failure(text.error());
-        if (!o.has_text() || o.kind == Kind::Menu) return failure("this menu object has no text");
+        if (!text) return fail(text.error());
+        if (!o.has_text() || o.kind == Kind::Menu) return fail("this menu object has no text");
         o.text = *text;
-    } else if (name == "menu|set_enabled") {
+        return {};
+    });
+    change("menu|set_enabled", [](MenuObject& o, const json& args, ResourceTable&) -> Result<void> {
         auto enabled = flag_arg(args, "enabled");
-        if (!enabled) return failure(enabled.error());
+        if (!enabled) return fail(enabled.error());
         o.enabled = *enabled;
-    } else if (name == "menu|set_checked") {
+        return {};
+    });
+    change("menu|set_checked", [](MenuObject& o, const json& args, ResourceTable&) -> Result<void> {
         auto checked = flag_arg(args, "checked");
-        if (!checked) return failure(checked.error());
-        if (o.kind != Kind::Check) return failure("only check items are checked");
+        if (!checked) return fail(checked.error());
+        if (o.kind != Kind::Check) return fail("only check items are checked");
         o.checked = *checked;
-    } else if (name == "menu|set_accelerator") {
+        return {};
+    });
+    change("menu|set_accelerator", [](MenuObject& o, const json& args, ResourceTable&) -> Result<void> {
         const json* acc = optional_arg(args, "accelerator");
         const std::string accelerator = acc && acc->is_string() ? acc->get<std::string>() : "";
-        if (o.kind != Kind::Item && o.kind != Kind::Check) return failure("only items have accelerators");
+        if (o.kind != Kind::Item && o.kind != Kind::Check) return fail("only items have accelerators");
         auto valid = check_accelerator(accelerator);
-        if (!valid) return failure(valid.error());
+        if (!valid) return fail(valid.error());
         o.accelerator = accelerator;
-    } else {
-        return std::nullopt;
-    }
-    return reinstall();
+        return {};
+    });
 }
 
 }  // namespace brivane::services

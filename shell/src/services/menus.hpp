@@ -17,11 +17,14 @@ namespace brivane::services {
 class Menus {
 public:
     explicit Menus(platform::Backend& backend) : backend_(backend) {}
-    // Event-loop thread.
-    Answer command(std::string_view name, const nlohmann::json& args, const Caller& caller,
-                   ResourceTable& table);
+    // Enters every "menu|..." command; they run on the event-loop thread and
+    // use this object, which outlives the command table.
+    void add_commands(const AddCommand& add);
 
 private:
+    // Shows the installed menu bar again after a change to it.
+    Result<std::string> reinstall();
+
     platform::Backend& backend_;
     // The menu now shown as the menu bar, when a page installed one; changes
     // to it are shown at once.

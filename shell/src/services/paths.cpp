@@ -157,30 +157,37 @@ BaseDirectories base_directories(const std::string& identifier,
     return dirs;
 }
 
-Answer paths_command(std::string_view name, const json& args, const BaseDirectories& dirs) {
-    if (name == "path|resolve_directory") return resolve_directory(args, dirs);
-    if (name == "path|join" || name == "path|resolve") {
+void add_paths_commands(const AddCommand& add, const BaseDirectories& dirs) {
+    auto on = [&add](const char* name, std::function<Answer(const json& args)> run) {
+        add(name, Runs::AtOnce,
+            [run = std::move(run)](const ipc::Call& call, ResourceTable&) { return run(call.args); });
+    };
+    on("path|resolve_directory", [dirs](const json& args) { return resolve_directory(args, dirs); });
+    on("path|resolve", [](const json& args) -> Answer {
         auto paths = text_list(args, "paths");
         if (!paths) return failure(paths.error());
-        if (name == "path|resolve") return json_text_string(resolve(*paths));
+        return json_text_string(resolve(*paths));
+    });
+    on("path|join", [](const json& args) -> Answer {
+        auto paths = text_list(args, "paths");
+        if (!paths) return failure(paths.error());
         std::string joined;
         for (const auto& p : *paths)
             if (!p.empty()) joined += (joined.empty() ? "" : "/") + p;
         return json_text_string(normalize_path(joined));
-    }
+    });
+    // An operation on the text "path".
     using Op = std::string (*)(std::string_view);
-    static const std::pair<std::string_view, Op> ops[] = {
-        {"path|dirname", dirname},
-        {"path|extname", extname},
-        {"path|normalize", normalize_path},
-    };
-    for (const auto& [op_name, op] : ops) {
-        if (name != op_name) continue;
-        auto path = text_arg(args, "path");
-        if (!path) return failure(path.error());
-        return json_text_string(op(*path));
+    for (const auto& [name, op] : {std::pair<const char*, Op>{"path|dirname", dirname},
+                                   std::pair<const char*, Op>{"path|extname", extname},
+                                   std::pair<const char*, Op>{"path|normalize", normalize_path}}) {
+        on(name, [op = op](const json& args) -> Answer {
+            auto path = text_arg(args, "path");
+            if (!path) return failure(path.error());
+            return json_text_string(op(*path));
+        });
     }
-    if (name == "path|basename") {
+    on("path|basename", [](const json& args) -> Answer {
         auto path = text_arg(args, "path");
         if (!path) return failure(path.error());
         std::string base = basename(*path);
@@ -191,13 +198,12 @@ Answer paths_command(std::string_view name, const json& args, const BaseDirector
                 base.resize(base.size() - suffix.size());
         }
         return json_text_string(base);
-    }
-    if (name == "path|is_absolute") {
+    });
+    on("path|is_absolute", [](const json& args) -> Answer {
         auto path = text_arg(args, "path");
         if (!path) return failure(path.error());
         return std::string(!path->empty() && (*path)[0] == '/' ? "true" : "false");
-    }
-    return std::nullopt;
+    });
 }
 
 }  // namespace brivane::services

@@ -27,6 +27,6 @@ BaseDirectories base_directories(
 
 std::string normalize_path(std::string_view path);
 
-Answer paths_command(std::string_view name, const nlohmann::json& args, const BaseDirectories& dirs);
+void add_paths_commands(const AddCommand& add, const BaseDirectories& dirs);
 
 }  // namespace brivane::services

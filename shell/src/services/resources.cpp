@@ -44,12 +44,14 @@ std::shared_ptr<ResourceTable> ResourceTables::for_caller(const Caller& caller) 
     return entry.table;
 }
 
-Answer resources_command(std::string_view name, const nlohmann::json& args, ResourceTable& table) {
-    if (name != "resources|close") return std::nullopt;
-    auto rid = id_arg(args, "rid");
-    if (!rid) return failure(rid.error());
-    if (!table.close(*rid)) return failure("resource id " + std::to_string(*rid) + " is invalid");
-    return std::string("null");
+void add_resources_commands(const AddCommand& add) {
+    add("resources|close", Runs::AtOnce,
+        [](const ipc::Call& call, ResourceTable& table) -> Result<std::string> {
+            auto rid = id_arg(call.args, "rid");
+            if (!rid) return failure(rid.error());
+            if (!table.close(*rid)) return failure("resource id " + std::to_string(*rid) + " is invalid");
+            return std::string("null");
+        });
 }
 
 }  // namespace brivane::services

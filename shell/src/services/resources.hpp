@@ -57,7 +57,7 @@ private:
     std::map<std::string, Entry> tables_;
 };
 
-// "resources|close": releases the handle `rid`.
-Answer resources_command(std::string_view name, const nlohmann::json& args, ResourceTable& table);
+// Enters "resources|close", which releases the handle `rid`.
+void add_resources_commands(const AddCommand& add);
 
 }  // namespace brivane::services

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,8 +19,21 @@ namespace brivane::services {
 // The document a call came from, as the channel names it.
 using Caller = ipc::Caller;
 
-// nullopt: the command is not this service's.
-using Answer = std::optional<Result<std::string>>;
+// A command's answer: the reply's JSON text, or the text of its failure.
+using Answer = Result<std::string>;
+
+class ResourceTable;
+
+// What answers one command: the permitted call and the resource handles of
+// the document that made it. The answer is the reply's JSON text.
+using Command = std::function<Answer(const ipc::Call& call, ResourceTable& resources)>;
+
+// Where a command runs: at once on the event loop, or on a worker because it
+// waits on the network.
+enum class Runs { AtOnce, OnWorker };
+
+// Enters a command in the command table under its whole name ("app|name").
+using AddCommand = std::function<void(std::string name, Runs runs, Command command)>;
 
 // Reads a member of a command's argument object.
 Result<std::string> text_arg(const nlohmann::json& args, const char* name);

@@ -12,6 +12,6 @@
 
 namespace brivane::services {
 
-Answer tray_command(std::string_view name, const nlohmann::json& args);
+void add_tray_commands(const AddCommand& add);
 
 }  // namespace brivane::services

@@ -33,25 +33,34 @@ Result<std::string> check(ResourceTable& table, const UpdateHooks& hooks) {
 
 }  // namespace
 
-Answer updates_command(std::string_view name, const json& args, ResourceTable& table,
-                       const UpdateHooks& hooks) {
-    if (name == "updater|check") return check(table, hooks);
-    if (name != "updater|download_and_install" && name != "updater|download" &&
-        name != "updater|install")
-        return std::nullopt;
-    auto rid = id_arg(args, "rid");
-    if (!rid) return failure(rid.error());
-    auto pending = table.get<PendingUpdate>(*rid);
-    if (!pending) return failure("resource id " + std::to_string(*rid) + " is not an update");
-    if (name != "updater|download_and_install")
-        // Nothing unverified is ever written: the update service downloads,
-        // verifies and hands off in one step, so the halves are not offered.
-        return failure("this program downloads and installs an update in one verified step: "
-                       "use updater|download_and_install");
-    if (!hooks.download_and_install) return failure("the update service is not available");
-    auto installed = hooks.download_and_install(pending->update);
-    if (!installed) return failure(installed.error());
-    return std::string("null");
+void add_updates_commands(const AddCommand& add, UpdateHooks hooks) {
+    add("updater|check", Runs::OnWorker, [hooks](const ipc::Call&, ResourceTable& table) {
+        return check(table, hooks);
+    });
+    // The update named by "rid", which a check of this document found.
+    auto on_update = [&add](const char* name, std::function<Answer(const PendingUpdate&)> run) {
+        add(name, Runs::OnWorker, [run = std::move(run)](const ipc::Call& call, ResourceTable& table) -> Answer {
+            auto rid = id_arg(call.args, "rid");
+            if (!rid) return failure(rid.error());
+            auto pending = table.get<PendingUpdate>(*rid);
+            if (!pending) return failure("resource id " + std::to_string(*rid) + " is not an update");
+            return run(*pending);
+        });
+    };
+    // Nothing unverified is ever written: the update service downloads,
+    // verifies and hands off in one step, so the halves are not offered.
+    for (const char* name : {"updater|download", "updater|install"}) {
+        on_update(name, [](const PendingUpdate&) {
+            return failure("this program downloads and installs an update in one verified step: "
+                           "use updater|download_and_install");
+        });
+    }
+    on_update("updater|download_and_install", [hooks](const PendingUpdate& pending) -> Answer {
+        if (!hooks.download_and_install) return failure("the update service is not available");
+        auto installed = hooks.download_and_install(pending.update);
+        if (!installed) return failure(installed.error());
+        return std::string("null");
+    });
 }
 
 UpdateHooks update_hooks(std::shared_ptr<const Result<updater::UpdateService>> service,

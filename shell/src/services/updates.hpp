@@ -43,7 +43,8 @@ Result<std::string> check_update_command(const UpdateHooks& hooks);
 // installer and the answer is true, so the page can offer the restart.
 Result<std::string> install_update_command(const UpdateHooks& hooks);
 
-Answer updates_command(std::string_view name, const nlohmann::json& args, ResourceTable& table,
-                       const UpdateHooks& hooks);
+// Enters the updater commands; they run on a worker, for they wait on the
+// network.
+void add_updates_commands(const AddCommand& add, UpdateHooks hooks);
 
 }  // namespace brivane::services

@@ -18,16 +18,16 @@ bool matches_any(const std::vector<acl::ScopeEntry>& entries, std::string_view u
                        [&](const acl::ScopeEntry& e) { return acl::wildcard_match(e.url, url); });
 }
 
-// Printable ASCII without the characters a handler's command line or a
-// shell-quoted argument could treat specially: space, quotation mark, angle
-// brackets, backslash, grave accent. The engine percent-encodes all of these
-// in the addresses it produces, so real links never contain them.
 std::string lower(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
+// Printable ASCII without the characters a handler's command line or a
+// shell-quoted argument could treat specially: space, quotation mark, angle
+// brackets, backslash, grave accent. The engine percent-encodes all of these
+// in the addresses it produces, so real links never contain them.
 bool plain_characters(std::string_view url) {
     return std::all_of(url.begin(), url.end(), [](char ch) {
         auto c = static_cast<unsigned char>(ch);

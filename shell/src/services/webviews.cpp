@@ -24,9 +24,8 @@ platform::WebView* target(const json& args, const Caller& caller, platform::Back
 
 }  // namespace
 
-Answer webviews_command(std::string_view name, const json& args, const Caller& caller,
-                        platform::Backend& backend) {
-    if (name == "webview|list") {
+void add_webviews_commands(const AddCommand& add, platform::Backend& backend) {
+    add("webview|list", Runs::AtOnce, [&backend](const ipc::Call&, ResourceTable&) -> Answer {
         json list = json::array();
         for (platform::Window* w : backend.windows()) {
             if (!w) continue;
@@ -34,21 +33,28 @@ Answer webviews_command(std::string_view name, const json& args, const Caller& c
                 list.push_back({{"label", view->label()}, {"window_label", w->label()}});
         }
         return json_text(list);
-    }
-    if (name != "webview|position" && name != "webview|size" && name != "webview|toggle_devtools")
-        return std::nullopt;
-    platform::WebView* view = target(args, caller, backend);
-    if (!view) return failure("webview not found");
+    });
+    // A command on the webview named in the arguments, else the caller's own.
+    auto on_view = [&add, &backend](const char* name, std::function<Answer(platform::WebView&)> run) {
+        add(name, Runs::AtOnce,
+            [&backend, run = std::move(run)](const ipc::Call& call, ResourceTable&) -> Answer {
+                platform::WebView* view = target(call.args, call.caller, backend);
+                if (!view) return failure("webview not found");
+                return run(*view);
+            });
+    };
     // Each window holds one webview that fills its content area: the webview
     // sits at the content area's origin and has the window's inner size.
-    if (name == "webview|position") return json_text(json{{"x", 0}, {"y", 0}});
-    if (name == "webview|size") {
-        const platform::Size size = view->window().inner_size();
+    on_view("webview|position", [](platform::WebView&) -> Answer { return json_text(json{{"x", 0}, {"y", 0}}); });
+    on_view("webview|size", [](platform::WebView& view) -> Answer {
+        const platform::Size size = view.window().inner_size();
         return json_text(json{{"width", size.width}, {"height", size.height}});
-    }
-    auto toggled = view->toggle_devtools();
-    if (!toggled) return failure(toggled.error());
-    return std::string("null");
+    });
+    on_view("webview|toggle_devtools", [](platform::WebView& view) -> Answer {
+        auto toggled = view.toggle_devtools();
+        if (!toggled) return failure(toggled.error());
+        return std::string("null");
+    });
 }
 
 }  // namespace brivane::services

@@ -11,7 +11,7 @@
 
 namespace brivane::services {
 
-Answer webviews_command(std::string_view name, const nlohmann::json& args, const Caller& caller,
-                        platform::Backend& backend);
+// Enters the webview commands; `backend` outlives the command table.
+void add_webviews_commands(const AddCommand& add, platform::Backend& backend);
 
 }  // namespace brivane::services

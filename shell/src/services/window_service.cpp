@@ -68,43 +68,45 @@ const std::map<std::string_view, Query>& queries() {
 
 }  // namespace
 
-std::optional<Result<std::string>> window_command(std::string_view command, const json& args,
-                                                  Window& window, platform::Backend& backend) {
-    if (auto it = queries().find(command); it != queries().end()) return json_text(it->second(window));
-    if (command == "window|list") {
+void add_window_commands(const AddCommand& add, platform::Backend& backend) {
+    // A command on the calling window, which must exist.
+    auto on_window = [&add, &backend](std::string_view name,
+                                      std::function<Answer(Window&, const json& args)> run) {
+        add(std::string(name), Runs::AtOnce,
+            [&backend, run = std::move(run)](const ipc::Call& call, ResourceTable&) -> Answer {
+                const std::string& label = call.caller.window_label;
+                Window* target = nullptr;
+                for (Window* w : backend.windows())
+                    if (w && w->label() == label) target = w;
+                if (!target) return fail("window " + label + " not found");
+                return run(*target, call.args);
+            });
+    };
+    for (const auto& [name, query] : queries())
+        on_window(name, [&query = query](Window& w, const json&) -> Answer { return json_text(query(w)); });
+    on_window("window|list", [&backend](Window&, const json&) -> Answer {
         json labels = json::array();
         for (Window* w : backend.windows())
             if (w) labels.push_back(w->label());
         return json_text(labels);
-    }
-    if (command == "window|monitor_from_point") {
+    });
+    on_window("window|monitor_from_point", [](Window& window, const json& args) -> Answer {
         const json* x = args.is_object() && args.contains("x") ? &args["x"] : nullptr;
         const json* y = args.is_object() && args.contains("y") ? &args["y"] : nullptr;
         if (!x || !y || !x->is_number() || !y->is_number())
-            return Result<std::string>(fail("monitor_from_point needs the numbers x and y"));
+            return fail("monitor_from_point needs the numbers x and y");
         platform::Position point{x->get<double>(), y->get<double>()};
         return json_text(to_json(window.monitor_from_point(point)));
-    }
-    if (command == kToggleMaximize) {
+    });
+    on_window(kToggleMaximize, [](Window& window, const json&) -> Answer {
         window.toggle_maximize();
         return std::string("null");
-    }
-    if (command == kStartDragging) {
+    });
+    on_window(kStartDragging, [](Window& window, const json&) -> Answer {
         auto started = window.start_dragging();
-        if (!started) return Result<std::string>(fail(started.error()));
+        if (!started) return fail(started.error());
         return std::string("null");
-    }
-    return std::nullopt;
-}
-
-std::optional<Result<std::string>> window_call(std::string_view command, const json& args,
-                                               const std::string& label,
-                                               platform::Backend& backend) {
-    Window* target = nullptr;
-    for (Window* w : backend.windows())
-        if (w && w->label() == label) target = w;
-    if (!target) return Result<std::string>(fail("window " + label + " not found"));
-    return window_command(command, args, *target, backend);
+    });
 }
 
 std::string drag_region_script() {

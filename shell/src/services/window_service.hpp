@@ -10,6 +10,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/platform.hpp"
+#include "services/service_call.hpp"
 #include "util/result.hpp"
 
 namespace brivane::services {
@@ -17,17 +18,9 @@ namespace brivane::services {
 inline constexpr std::string_view kToggleMaximize = "window|toggle_maximize";
 inline constexpr std::string_view kStartDragging = "window|start_dragging";
 
-// Runs a "window|..." command against `window`. The result is the reply's
-// JSON text; nullopt when the service has no such command.
-std::optional<Result<std::string>> window_command(std::string_view command,
-                                                  const nlohmann::json& args,
-                                                  platform::Window& window,
-                                                  platform::Backend& backend);
-
-// The same for the window labelled `label`, which must exist.
-std::optional<Result<std::string>> window_call(std::string_view command, const nlohmann::json& args,
-                                               const std::string& label,
-                                               platform::Backend& backend);
+// Enters the "window|..." commands, which act on the calling window;
+// `backend` outlives the command table.
+void add_window_commands(const AddCommand& add, platform::Backend& backend);
 
 // Document-start script for elements marked `data-shell-drag-region`: a
 // primary press sends start-dragging, a double press the maximize toggle.

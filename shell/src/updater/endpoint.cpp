@@ -33,6 +33,21 @@ Result<ParsedUrl> parse_url(std::string_view text) {
         return fail("invalid URL `" + copy + "`: " + curl_url_strerror(rc));
     if (CURLUcode rc = curl_url_get(h.get(), CURLUPART_SCHEME, &scheme.p, 0); rc != CURLUE_OK)
         return fail("invalid URL `" + copy + "`: " + curl_url_strerror(rc));
+    // The parser decodes a host's percent escapes; one that decodes to a
+    // control character or a space gives a text that no longer parses, and
+    // an address is only kept in a form that reads back as itself.
+    const std::string_view normal(url.p);
+    for (char c : normal) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F)
+            return fail("invalid URL `" + copy + "`: it names a control character or a space where an address "
+                        "cannot hold one");
+    }
+    std::unique_ptr<CURLU, UrlDeleter> again(curl_url());
+    CurlStr reread;
+    if (!again || curl_url_set(again.get(), CURLUPART_URL, url.p, 0) != CURLUE_OK ||
+        curl_url_get(again.get(), CURLUPART_URL, &reread.p, 0) != CURLUE_OK || normal != reread.p)
+        return fail("invalid URL `" + copy + "`: its normal form does not read back as the same address");
     return ParsedUrl{url.p, scheme.p};
 }
 

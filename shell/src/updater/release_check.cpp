@@ -85,17 +85,27 @@ std::vector<std::string> version_triples(std::string_view name) {
 }
 
 Result<void> check_release(std::string_view trusted_comment, const SemVer& offered,
-                           std::string_view current_version, std::int64_t release_time) {
+                           std::string_view current_version, std::int64_t release_time, std::int64_t now) {
     const ReleaseFacts facts = read_trusted_comment(trusted_comment);
-    for (const auto& text : facts.timestamps) {
-        const auto signed_at = seconds_of(text);
-        if (!signed_at)
-            return fail("the update package's signed timestamp `" + text + "` is not a time in seconds");
-        if (*signed_at + kReleaseClockSkewSeconds < release_time)
-            return fail("the update package was signed at " + utc_text(*signed_at) + ", before the running version " +
-                        std::string(current_version) + " was released at " + utc_text(release_time) +
-                        ": it is an older release and is not installed");
-    }
+    // The signing time is what tells an old release from a new one: a
+    // comment without exactly one is no release's, whatever else it says.
+    if (facts.timestamps.empty())
+        return fail("the update package's signature has no `timestamp:<unix seconds>` in its trusted comment: "
+                    "it is not signed as a release and is not installed");
+    if (facts.timestamps.size() > 1)
+        return fail("the update package's signature has more than one `timestamp:` in its trusted comment: "
+                    "it is not installed");
+    const std::string& stamp = facts.timestamps.front();
+    const auto signed_at = seconds_of(stamp);
+    if (!signed_at)
+        return fail("the update package's signed timestamp `" + stamp + "` is not a time in seconds");
+    if (*signed_at + kReleaseClockSkewSeconds < release_time)
+        return fail("the update package was signed at " + utc_text(*signed_at) + ", before the running version " +
+                    std::string(current_version) + " was released at " + utc_text(release_time) +
+                    ": it is an older release and is not installed");
+    if (*signed_at > now + kFutureSignatureSeconds)
+        return fail("the update package claims to be signed at " + utc_text(*signed_at) +
+                    ", more than a day after now (" + utc_text(now) + "): it is not installed");
     for (const auto& text : facts.versions) {
         std::string_view v = text;
         while (!v.empty() && v.front() == 'v') v.remove_prefix(1);

@@ -17,6 +17,9 @@
 
 namespace brivane::updater {
 
+// A signature is never dated further ahead of the clock than this.
+inline constexpr std::int64_t kFutureSignatureSeconds = 24 * 3600;
+
 // A signature may predate the running version's release time by this much
 // (clocks of the release and signing machines differ) and still count.
 inline constexpr std::int64_t kReleaseClockSkewSeconds = 3600;
@@ -35,12 +38,12 @@ ReleaseFacts read_trusted_comment(std::string_view comment);
 // mentions 1.2.0; "brivane-desktop_1.2.0-1_amd64.deb" too).
 std::vector<std::string> version_triples(std::string_view name);
 
-// Refuses a package whose trusted comment contradicts the offer: signed more
-// than the skew before `release_time` (unix seconds of the running version's
-// release), a "version:" other than `offered`, or a file name that names
-// version numbers of which none is `offered`'s. A comment that says none of
-// this is accepted.
+// Refuses a package whose trusted comment does not carry exactly one
+// well-formed "timestamp:<unix seconds>" between `release_time` (unix seconds
+// of the running version's release, less the clock skew) and a day after
+// `now`, or that contradicts the offer: a "version:" other than `offered`, or
+// a file name that names version numbers of which none is `offered`'s.
 Result<void> check_release(std::string_view trusted_comment, const SemVer& offered,
-                           std::string_view current_version, std::int64_t release_time);
+                           std::string_view current_version, std::int64_t release_time, std::int64_t now);
 
 }  // namespace brivane::updater

@@ -1,6 +1,7 @@
 #include "updater/update_service.hpp"
 
 #include <cstdlib>
+#include <ctime>
 #include <system_error>
 
 #include "updater/archive.hpp"
@@ -111,7 +112,8 @@ Result<void> UpdateService::download_and_install(const AvailableUpdate& update,
     if (!config_.release_time) return fail("the release time of the running version is not known");
     auto offered = parse_semver(update.version);
     if (!offered) return fail("invalid offered version: " + offered.error());
-    if (auto ok = check_release(signature->trusted_comment, *offered, config_.current_version, *config_.release_time);
+    if (auto ok = check_release(signature->trusted_comment, *offered, config_.current_version, *config_.release_time,
+                                static_cast<std::int64_t>(std::time(nullptr)));
         !ok)
         return ok;
 

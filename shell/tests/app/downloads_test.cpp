@@ -151,6 +151,26 @@ TEST_F(DownloadFiles, ALinkOrFolderOfTheSameNameIsNeitherFollowedNorReplaced) {
     EXPECT_TRUE(fs::is_symlink(folder / "notes.txt"));
 }
 
+TEST_F(DownloadFiles, OnlyTheFileThisRunSavedIsTheSavedFile) {
+    auto placed = place_download(finished("saved"), folder, "setup.deb");
+    ASSERT_TRUE(placed);
+    const auto saved = identify_saved_download(placed->string());
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(still_saved_download(*saved));
+    // Another file put under its name since, a link to elsewhere, or nothing.
+    std::ofstream(root / "other.deb") << "other";
+    fs::rename(root / "other.deb", *placed);
+    EXPECT_FALSE(still_saved_download(*saved));
+    fs::remove(*placed);
+    std::ofstream(root / "elsewhere.deb") << "x";
+    fs::create_symlink(root / "elsewhere.deb", *placed);
+    EXPECT_FALSE(still_saved_download(*saved));
+    fs::remove(*placed);
+    EXPECT_FALSE(still_saved_download(*saved));
+    EXPECT_FALSE(identify_saved_download((folder / "missing.deb").string()));
+    EXPECT_FALSE(identify_saved_download(folder.string()));
+}
+
 TEST_F(DownloadFiles, AFailureLeavesNothingBehind) {
     const fs::path temp = finished("partial");
     auto placed = place_download(temp, root / "missing", "file.txt");

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ipc/call_text.hpp"
-#include "ipc/drop_log.hpp"
+#include "ipc/unanswered_log.hpp"
 
 namespace brivane::ipc {
 namespace {
@@ -43,10 +43,10 @@ TEST(CallText, SizeAndNestingAreBoundedOutsideStringsOnly) {
               "Invalid command call: larger than 10 bytes");
 }
 
-TEST(DropLog, OneLinePerCausePerIntervalWithTheCountKeptQuiet) {
+TEST(UnansweredLog, OneLinePerCausePerIntervalWithTheCountKeptQuiet) {
     std::vector<std::string> lines;
     auto now = std::chrono::steady_clock::time_point{};
-    DropLog log([&](std::string_view line) { lines.emplace_back(line); }, std::chrono::seconds(10),
+    UnansweredLog log([&](std::string_view line) { lines.emplace_back(line); }, std::chrono::seconds(10),
                 [&] { return now; });
     for (int i = 0; i < 1000; ++i) log.note("with a wrong key");
     log.note("from nowhere");

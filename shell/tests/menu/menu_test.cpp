@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "menu/menu.hpp"
@@ -100,5 +101,26 @@ TEST(MenuDispatch, NothingForPredefinedEntriesOrUnknownIdentifiers) {
     EXPECT_FALSE(dispatch_script(std::string("new-chat\0", 9)).has_value());
 }
 
+TEST(MenuMnemonics, TheAccessKeyMarkerBecomesTheToolkitsAndTitlesGetTheirFirstLetter) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"Cu&t", "Cu_t"},
+        {"Select &All", "Select _All"},
+        {"&Copy", "_Copy"},
+        {"File", "_File"},
+        {"Brivane", "_Brivane"},
+        {"Save && Quit", "_Save & Quit"},
+        {"A && &B", "A & _B"},
+        {"snake_case", "_snake__case"},
+        {"&x_y", "_x__y"},
+        {"&&", "_&"},
+        {"end&", "_end&"},
+        {"", ""},
+    };
+    for (const auto& [label, expected] : cases) EXPECT_EQ(mnemonic_label(label), expected) << label;
+    for (const auto& submenu : application_menu().submenus)
+        EXPECT_EQ(mnemonic_label(submenu.title), "_" + submenu.title) << "Alt+" << submenu.title.front();
+}
+
 }  // namespace
 }  // namespace brivane::menu
+

@@ -1,4 +1,4 @@
-// The built-in services through the real command surface: what the launcher
+// The built-in services through the real channel: what the launcher
 // gets for each granted command, the refusal a service page gets, and the
 // life of handles and listeners across documents.
 #include <filesystem>
@@ -11,7 +11,7 @@
 
 #include "acl/permissions.hpp"
 #include "app/commands.hpp"
-#include "ipc/surface.hpp"
+#include "ipc/channel.hpp"
 #include "menu/menu.hpp"
 #include "support/channel_driver.hpp"
 #include "support/fake_platform.hpp"
@@ -45,7 +45,7 @@ struct Services {
     FakeBackend backend;
     ChannelDriver channel;
     TempDir home;
-    std::unique_ptr<ipc::CommandSurface> surface;
+    std::unique_ptr<ipc::Channel> ipc_channel;
     std::string install_error = "signature does not verify";
 
     Services() {
@@ -71,20 +71,20 @@ struct Services {
         config.updates.download_and_install = [this](const updater::AvailableUpdate&) {
             return Result<void>(fail(install_error));
         };
-        ipc::SurfaceParts parts{backend, acl::build_tables("https://chat.brivane.ai"),
+        ipc::ChannelParts parts{backend, acl::build_tables("https://chat.brivane.ai"),
                                 command_table({backend, std::move(config), [] {}}),
                                 [](std::string_view) {}};
         parts.make_key = channel.key_maker();
-        surface = ipc::make_surface(std::move(parts));
+        ipc_channel = ipc::make_channel(std::move(parts));
     }
 
     std::string call(const std::string& cmd, json args = json::object(),
                      const std::string& page = kLauncher) {
         auto reply = std::make_shared<RecordingReply>();
-        channel.show(*surface, backend.view("main"), page);
+        channel.show(*ipc_channel, backend.view("main"), page);
         platform::IpcMessage message{channel.text("main", {{"cmd", cmd}, {"args", std::move(args)}}),
                                      "main", "main", reply, backend.view("main").document_id};
-        surface->handle(std::move(message));
+        ipc_channel->handle(std::move(message));
         return reply->wait();
     }
     // The resource id a successful call answered with.
@@ -373,6 +373,17 @@ TEST(BuiltinServices, SharedSubmenusAreWalkedOnceAndMenusAreBounded) {
               "resolve:null");
     EXPECT_EQ(s.call("menu|append", {{"rid", bottom}, {"items", item}}),
               rejected("a menu holds at most 1000 items"));
+
+    // A chain grown from the bottom, each new submenu holding the last: it
+    // stops at a depth no desktop shows instead of walking the whole chain
+    // at every one of thousands of steps.
+    auto chain = s.rid("menu|new", {{"kind", "submenu"}, {"text", "c"}});
+    for (int i = 1; i <= 16; ++i) chain = s.rid("menu|new", {{"kind", "submenu"}, {"items", chain}});
+    for (int i = 0; i < 4000; ++i) {
+        const auto next = s.rid("menu|new", {{"kind", "submenu"}});
+        ASSERT_EQ(s.call("menu|append", {{"rid", next}, {"items", chain}}),
+                  rejected("submenus nest at most 16 levels deep"));
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Delivers page calls to a command surface the way the backend does: the
+// Delivers page calls to a channel the way the backend does: the
 // sending page's document is committed first, which hands it a key, and its
 // calls then arrive as "<key>\n<JSON>".
 #pragma once
@@ -9,23 +9,23 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ipc/command_surface.hpp"
+#include "ipc/channel.hpp"
 #include "util/result.hpp"
 
 namespace brivane::test {
 
 class ChannelDriver {
 public:
-    // For SurfaceParts::make_key: distinct, predictable keys.
+    // For ChannelParts::make_key: distinct, predictable keys.
     std::function<Result<std::string>()> key_maker() {
         return [this] { return Result<std::string>(last_key_ = "key-" + std::to_string(++made_)); };
     }
 
     // Commits `page` in `webview` unless it is that webview's document already.
-    void show(ipc::CommandSurface& surface, platform::WebView& webview, const std::string& page) {
+    void show(ipc::Channel& ipc_channel, platform::WebView& webview, const std::string& page) {
         Document& document = documents_[webview.label()];
         if (!document.key.empty() && document.page == page) return;
-        surface.document_committed(webview, page);
+        ipc_channel.document_committed(webview, page);
         document = {page, last_key_};
     }
 

@@ -212,7 +212,7 @@ TEST_F(Install, FailsWithoutWritingOrStartingAnything) {
         {"relabelled-file", bytes(evil), {}, comment("timestamp:1797343849\tfile:Brivane_1.0.0_x64-setup.exe"), {}, {},
          "the update package is signed as the file `Brivane_1.0.0_x64-setup.exe`, which names another version than "
          "the offered 1.1.1+1", false, "1.1.1+1"},
-        {"relabelled-version", bytes(evil), {}, comment("version:1.0.0"), {}, {},
+        {"relabelled-version", bytes(evil), {}, comment("version:1.0.0 timestamp:1797343849"), {}, {},
          "the update package is signed as version `1.0.0`, not as the offered 1.1.1+1", false, "1.1.1+1"},
         {"unknown-format", bytes("#!/bin/sh\nrm -rf ~\n"), {}, {}, {}, {}, "invalid updater binary format"},
         // Each platform installs only its own kind of package.

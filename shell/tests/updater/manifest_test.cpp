@@ -50,6 +50,11 @@ TEST(Manifest, NamesWhatMakesADocumentInvalid) {
         {R"({"version":"1.2.0","url":null,"signature":"s"})", "the `url` field was not set on the updater response"},
         {R"({"version":"1.2.0","url":"https://a/b"})", "the `signature` field was not set on the updater response"},
         {R"({"version":"1.2.0","url":"not a url","signature":"s"})", "invalid value for `url`: *"},
+        // A host that decodes to a control character would be kept as a text that no longer parses.
+        {R"({"version":"1.2.0","url":"https://%7fr/p.zip","signature":"s"})",
+         "invalid value for `url`: invalid URL `https://%7fr/p.zip`: *"},
+        {R"({"version":"1.2.0","url":"https://a%00b/p.zip","signature":"s"})", "invalid value for `url`: *"},
+        {R"({"version":"1.2.0","url":"https://a%20b/p.zip","signature":"s"})", "invalid value for `url`: *"},
         {R"({"version":"1.2.0","notes":5,"url":"https://a/b","signature":"s"})", "invalid type: number, expected a string for `notes`"},
         {R"({"version":"1.2.0","pub_date":"2026-12-15 10:00:00","url":"https://a/b","signature":"s"})",
          "invalid value for `pub_date`: *"},

@@ -7,10 +7,13 @@ namespace brivane::updater {
 namespace {
 
 constexpr std::int64_t kReleased = 1797336000;  // 2026-12-15T12:00:00Z
+constexpr std::int64_t kNow = kReleased + 7 * 86400;
 
 SemVer v(const char* text) { return *parse_semver(text); }
 
 TEST(ReleaseCheck, WeighsTheTrustedCommentAgainstTheOffer) {
+    const std::string kNoTime =
+        "the update package's signature has no `timestamp:<unix seconds>` in its trusted comment";
     const std::string hour_early = std::to_string(kReleased - kReleaseClockSkewSeconds);
     const std::string too_early = std::to_string(kReleased - kReleaseClockSkewSeconds - 1);
     struct Case {
@@ -24,7 +27,7 @@ TEST(ReleaseCheck, WeighsTheTrustedCommentAgainstTheOffer) {
         {"timestamp:1797343849\tfile:brivane-desktop_1.2.0-1_amd64.deb", "1.2.0", ""},
         {"timestamp:1797343849\tfile:package", "9.9.9", ""},  // no version in the name: nothing to contradict
         {"timestamp:1797343849\tfile:Brivane 1.2.0 setup.exe", "1.2.0-beta.1+7", ""},
-        {"a comment without facts", "1.2.0", ""},
+        {"timestamp:" + std::to_string(kNow + 86400) + "\tfile:x", "1.2.0", ""},  // a day ahead: clocks differ
         {"timestamp:" + hour_early + "\tfile:x", "1.2.0", ""},  // within the clock skew
         {"timestamp:" + too_early + "\tfile:x", "1.2.0",
          "the update package was signed at 2026-12-15T10:59:59Z, before the running version 1.1.1 was released at "
@@ -34,15 +37,33 @@ TEST(ReleaseCheck, WeighsTheTrustedCommentAgainstTheOffer) {
         {"timestamp:1797343849\tfile:Brivane_1.0.0_x64-setup.exe", "1.1.1+1",
          "the update package is signed as the file `Brivane_1.0.0_x64-setup.exe`, which names another version than the offered 1.1.1+1"},
         {"timestamp:1797343849\tfile:Brivane_11.2.0_x64.exe", "1.2.0", "the update package is signed as the file"},
-        {"version:1.0.0", "1.1.1+1", "the update package is signed as version `1.0.0`, not as the offered 1.1.1+1"},
+        {"version:1.0.0 timestamp:1797343849", "1.1.1+1",
+         "the update package is signed as version `1.0.0`, not as the offered 1.1.1+1"},
         {"version:v1.2.0 timestamp:1797343849", "1.2.0", ""},
         {"timestamp:1 file:package.exe", "1.2.0", "the update package was signed at 1970-01-01T00:00:01Z"},
         {"timestamp:soon\tfile:x", "1.2.0", "the update package's signed timestamp `soon` is not a time in seconds"},
         {"timestamp:99999999999999999999", "1.2.0", "the update package's signed timestamp"},
+        // Without exactly one well-formed signing time there is nothing to hold
+        // against the running version: an old package could pass as new.
+        {"", "1.2.0", kNoTime},
+        {"a comment without facts", "1.2.0", kNoTime},
+        {"file:Brivane_1.2.0_x64-setup.exe", "1.2.0", kNoTime},
+        {"Timestamp:1797343849\tfile:x", "1.2.0", kNoTime},
+        {"timestamp=1797343849\tfile:x", "1.2.0", kNoTime},
+        {"file:timestamp:1797343849", "1.2.0", kNoTime},
+        {"timestamp:1797343849 timestamp:1797343849", "1.2.0",
+         "the update package's signature has more than one `timestamp:`"},
+        {"timestamp:\tfile:x", "1.2.0", "the update package's signed timestamp `` is not a time in seconds"},
+        {"timestamp:+1797343849", "1.2.0", "the update package's signed timestamp `+1797343849`"},
+        {"timestamp:1797343849.5", "1.2.0", "the update package's signed timestamp `1797343849.5`"},
+        {"timestamp:" + std::to_string(kNow + 86401) + "\tfile:x", "1.2.0",
+         "the update package claims to be signed at 2026-12-23T12:00:01Z, more than a day after now "
+         "(2026-12-22T12:00:00Z): it is not installed"},
+        {"timestamp:4102444800\tfile:Brivane_1.0.0_x64-setup.exe", "1.2.0", "the update package claims to be signed at 2100"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.comment);
-        auto got = check_release(c.comment, v(c.offered), "1.1.1", kReleased);
+        auto got = check_release(c.comment, v(c.offered), "1.1.1", kReleased, kNow);
         if (c.error.empty()) {
             EXPECT_TRUE(got.ok()) << got.error();
         } else {

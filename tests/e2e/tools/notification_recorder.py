@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """A desktop notification server for the whole-program tests, on the session
 bus: records every notification as one JSON line and, when a file named
-"activate" appears beside the record holding a notification id, invokes that
-notification's default action as a person clicking it would.
+"activate" appears beside the record holding a notification id (and, after a
+space, one of its action keys), invokes that notification's default action
+(or that action) as a person clicking it would.
 
     notification_recorder.py RECORD_FILE   (prints "ready" once it owns the name)
 Ends after ten minutes at the latest.
@@ -73,7 +74,8 @@ def main():
                 text = f.read().strip()
             os.remove(trigger)
             if text:
-                recorder.ActionInvoked(int(text), 'default')
+                nid, _, action = text.partition(' ')
+                recorder.ActionInvoked(int(nid), action or 'default')
         return True
 
     GLib.timeout_add(100, poll)

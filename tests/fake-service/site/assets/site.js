@@ -60,6 +60,7 @@
       historyLength: history.length,
       innerHeight: window.innerHeight,
       convoLink: centreOf($('a.convo')),
+      dark: window.matchMedia('(prefers-color-scheme: dark)').matches,
     });
   });
 
