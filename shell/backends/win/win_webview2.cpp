@@ -14,6 +14,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/page_needs_policy.hpp"
 #include "util/json_text.hpp"
 #include "win_backend.hpp"
 #include "win_process.hpp"
@@ -411,14 +412,17 @@ void wire(const std::shared_ptr<Engine>& engine) {
                 args->get_PermissionKind(&kind);
                 LPWSTR uri = nullptr;
                 args->get_Uri(&uri);
+                BOOL by_person = FALSE;
+                args->get_IsUserInitiated(&by_person);
                 platform::PermissionRequest request;
                 request.kind = permission_kind(kind);
-                request.page_url = take(uri);
+                request.page_url = live->view.url();
+                request.frames = facts_of_named_frame(request.page_url, take(uri), by_person != FALSE);
                 const auto& needs = live->backend.page_needs();
                 platform::PermissionDecision decision = platform::PermissionDecision::Deny;
                 if (needs.on_permission_request) decision = needs.on_permission_request(request);
                 if (decision == platform::PermissionDecision::Ask) {
-                    const std::string question = needs.question ? needs.question(request.kind) : "";
+                    const std::string question = needs.question ? needs.question(request) : "";
                     const bool allowed =
                         ::MessageBoxW(live->window.hwnd(), widen(question).c_str(),
                                       widen(live->window.settings().title).c_str(),

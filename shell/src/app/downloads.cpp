@@ -210,9 +210,25 @@ Result<std::filesystem::path> place_download(const std::filesystem::path& temp,
 }
 
 std::optional<platform::SavedFile> identify_saved_download(const std::string& path) {
+#ifdef _WIN32
+    // The volume's serial number and the file's index name one file as a
+    // device and an inode do; a link (reparse point) is not the saved file.
+    const std::wstring wide = std::filesystem::u8path(path).wstring();
+    HANDLE file = ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(file, &info) != 0;
+    ::CloseHandle(file);
+    if (!known || (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+        return std::nullopt;
+    return platform::SavedFile{path, info.dwVolumeSerialNumber,
+                               (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+#else
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     return platform::SavedFile{path, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+#endif
 }
 
 bool still_saved_download(const platform::SavedFile& file) {

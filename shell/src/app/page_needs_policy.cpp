@@ -86,6 +86,18 @@ std::string asking_origin(const std::string& page_url, const platform::FrameFact
     return origin_of(page_url);
 }
 
+platform::FrameFacts facts_of_named_frame(std::string_view page_url, std::string_view asking_url,
+                                          bool user_initiated) {
+    platform::FrameFacts facts;
+    // An address without an origin (about:blank, data:) vouches for nobody.
+    std::string asking = origin_of(asking_url);
+    if (asking.empty()) asking = "null";
+    facts.present = {asking};
+    if (std::string top = origin_of(page_url); top != asking) facts.present.push_back(std::move(top));
+    if (user_initiated) facts.activated = {asking};
+    return facts;
+}
+
 PermissionDecision decide_permission(const platform::PermissionRequest& request,
                                      std::string_view service_host) {
     if (request.in_popup || !is_secure_service_page(request.page_url, service_host))

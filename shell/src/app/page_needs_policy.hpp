@@ -27,6 +27,13 @@ bool is_secure_service_page(std::string_view url, std::string_view service_host)
 std::string asking_origin(const std::string& page_url, const platform::FrameFacts& frames,
                           std::string_view service_host);
 
+// The facts for an engine that names the frame asking (the Windows engine
+// gives its address and whether the person started the request): that
+// frame's document and the top page's are present, and the asking one was
+// acted in when the person started it.
+platform::FrameFacts facts_of_named_frame(std::string_view page_url, std::string_view asking_url,
+                                          bool user_initiated);
+
 // Microphone and camera are asked of the person; notifications are granted;
 // reading the clipboard is granted to a service document the person just
 // clicked or typed in; geolocation and everything else are denied. A page

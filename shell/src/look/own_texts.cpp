@@ -47,7 +47,12 @@ const OwnTexts& own_texts_for(std::string_view locale) {
 }
 
 const OwnTexts& own_texts() {
+#ifdef LC_MESSAGES
     const char* locale = std::setlocale(LC_MESSAGES, nullptr);
+#else
+    // The Windows C library has no messages category: the whole locale speaks.
+    const char* locale = std::setlocale(LC_ALL, nullptr);
+#endif
     return own_texts_for(locale ? locale : "");
 }
 

@@ -333,5 +333,21 @@ TEST(PageNeeds, NotificationTextIsNeverMarkupAndTokensAreUnguessable) {
     EXPECT_NE(a, b);
 }
 
+TEST(PageNeeds, AFrameTheEngineNamesIsJudgedAsItself) {
+    auto hooks = make_page_needs_hooks("https://chat.brivane.ai", "Brivane");
+    const auto ask = [&](PermissionKind kind, const char* frame, bool started_by_person) {
+        return hooks.on_permission_request({kind, kChat, false, facts_of_named_frame(kChat, frame, started_by_person)});
+    };
+    // The service's own document: a clipboard read needs the person's act.
+    EXPECT_EQ(ask(PermissionKind::ClipboardRead, "https://chat.brivane.ai/chat", true), PermissionDecision::Allow);
+    EXPECT_EQ(ask(PermissionKind::ClipboardRead, "https://chat.brivane.ai/chat", false), PermissionDecision::Deny);
+    EXPECT_EQ(ask(PermissionKind::Microphone, "https://chat.brivane.ai/chat", true), PermissionDecision::Ask);
+    // A foreign frame, or one without an origin, gets nothing, act or not.
+    for (const char* frame : {"https://other.test/frame", "about:blank", "data:text/html,x"}) {
+        EXPECT_EQ(ask(PermissionKind::ClipboardRead, frame, true), PermissionDecision::Deny) << frame;
+        EXPECT_EQ(ask(PermissionKind::Microphone, frame, true), PermissionDecision::Deny) << frame;
+    }
+}
+
 }  // namespace
 }  // namespace brivane

@@ -19,8 +19,16 @@ namespace {
 class CommaLocale {
 public:
     CommaLocale() : before_(std::setlocale(LC_ALL, nullptr)) {
+#ifdef _WIN32
+        // The Windows C library names its locales its own way; its C++
+        // library knows no named locale beyond "C".
+        for (const char* name : {"de-DE", "German_Germany.1252", "German"}) {
+            if ((installed_ = std::setlocale(LC_ALL, name) != nullptr)) break;
+        }
+#else
         installed_ = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
         if (installed_) std::locale::global(std::locale("de_DE.UTF-8"));
+#endif
     }
     ~CommaLocale() {
         std::setlocale(LC_ALL, before_.c_str());
