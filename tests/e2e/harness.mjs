@@ -282,6 +282,33 @@ export class World {
     return waitFor(what, () => this.reports().find(predicate), { timeoutMs });
   }
 
+  // A notification server on the session bus that records what it is asked
+  // to show (tools/notification_recorder.py); returns a function giving the
+  // notifications so far.
+  async startNotificationServer() {
+    const dir = join(this.dir, 'notifications');
+    mkdirSync(dir, { recursive: true });
+    const record = join(dir, 'shown.jsonl');
+    const server = this.startProgram({
+      command: '/usr/bin/python3', args: [join(repoRoot, 'tests/e2e/tools/notification_recorder.py'), record],
+    });
+    await waitFor('the notification server', () => server.stdoutText.includes('ready'), { timeoutMs: 20000 });
+    return () => readLines(record).map((l) => JSON.parse(l));
+  }
+
+  // A sound server whose only microphone is a silent virtual source.
+  async startSoundServer(home) {
+    const server = this.startProgram({
+      command: 'pulseaudio',
+      args: ['-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no', '--log-target=stderr',
+        '-L', 'module-native-protocol-unix', '-L', 'module-null-source source_name=brivane_test_microphone'],
+      env: { HOME: home },
+    });
+    await waitFor('the sound server socket',
+      () => existsSync(join(process.env.XDG_RUNTIME_DIR, 'pulse/native')), { timeoutMs: 20000 });
+    return server;
+  }
+
   async close() {
     for (const child of this.processes.reverse()) await stop(child);
     this.processes = [];

@@ -18,32 +18,6 @@ const refused = (url) => ({ error: `Not allowed to open url ${url}` });
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const filesIn = (dir) => (existsSync(dir) ? readdirSync(dir).sort() : []);
 
-// A notification server on the session bus that records what it is asked to
-// show (tests/e2e/tools/notification_recorder.py); returns the notes so far.
-async function startNotificationServer() {
-  const dir = join(world.dir, 'notifications');
-  mkdirSync(dir, { recursive: true });
-  const record = join(dir, 'shown.jsonl');
-  const server = world.startProgram({
-    command: '/usr/bin/python3', args: [join(repoRoot, 'tests/e2e/tools/notification_recorder.py'), record],
-  });
-  await waitFor('the notification server', () => server.stdoutText.includes('ready'), { timeoutMs: 20000 });
-  return () => (existsSync(record) ? readFileSync(record, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l)) : []);
-}
-
-// A sound server whose only microphone is a silent virtual source: a
-// microphone for a foreign frame to be refused.
-async function startSoundServer(home) {
-  world.startProgram({
-    command: 'pulseaudio',
-    args: ['-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no', '--log-target=stderr',
-      '-L', 'module-native-protocol-unix', '-L', 'module-null-source source_name=brivane_test_microphone'],
-    env: { HOME: home },
-  });
-  await waitFor('the sound server socket',
-    () => existsSync(join(process.env.XDG_RUNTIME_DIR, 'pulse/native')), { timeoutMs: 20000 });
-}
-
 // Activates one of the program's actions on the session bus as any other
 // program of the session can.
 function activateOnBus(action, parameter) {
@@ -147,8 +121,8 @@ const rows = [
     first: 'https://chat.brivane.ai/e2e-hostile/frames-host.html?frame=1',
     home: true,
     async before(home) {
-      await startSoundServer(home);
-      return { notes: await startNotificationServer() };
+      await world.startSoundServer(home);
+      return { notes: await world.startNotificationServer() };
     },
     async check({ program, opened, home, notes }) {
       const host = 'https://chat.brivane.ai/e2e-hostile/frames-host.html?frame=1';

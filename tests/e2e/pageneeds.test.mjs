@@ -43,35 +43,9 @@ function filesIn(dir) {
   return existsSync(dir) ? readdirSync(dir).sort() : [];
 }
 
-// A notification server on the session bus that records what it is asked
-// to show; returns a function giving the notifications so far.
-async function startNotificationServer() {
-  const dir = join(world.dir, 'notifications');
-  mkdirSync(dir, { recursive: true });
-  const record = join(dir, 'shown.jsonl');
-  const server = world.startProgram({
-    command: '/usr/bin/python3', args: [join(repoRoot, 'tests/e2e/tools/notification_recorder.py'), record],
-  });
-  await waitFor('the notification server', () => server.stdoutText.includes('ready'), { timeoutMs: 20000 });
-  return () => (existsSync(record) ? readFileSync(record, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l)) : []);
-}
-
-// A sound server whose only microphone is a silent virtual source.
-async function startSoundServer(home) {
-  const server = world.startProgram({
-    command: 'pulseaudio',
-    args: ['-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no', '--log-target=stderr',
-      '-L', 'module-native-protocol-unix', '-L', 'module-null-source source_name=brivane_test_microphone'],
-    env: { HOME: home },
-  });
-  await waitFor('the sound server socket',
-    () => existsSync(join(process.env.XDG_RUNTIME_DIR, 'pulse/native')), { timeoutMs: 20000 });
-  return server;
-}
-
 test('the microphone: the person is asked once per run; Allow gives a live track, Don\'t allow NotAllowedError', async () => {
   const home = await startWorld('microphone', '/pageneeds/needs.html?do=microphone');
-  await startSoundServer(home);
+  await world.startSoundServer(home);
   mkdirSync(shots, { recursive: true });
 
   // First run: Allow, and the second request of the page gets the answer without a dialog.
@@ -108,7 +82,7 @@ test('the microphone: the person is asked once per run; Allow gives a live track
 
 test('notifications: allowed for the service, shown on the desktop\'s notification server; a click reaches the page', async () => {
   const home = await startWorld('notifications', '/pageneeds/needs.html?do=notification');
-  const shownNotes = await startNotificationServer();
+  const shownNotes = await world.startNotificationServer();
 
   const program = world.startProgram({ env: { HOME: home } });
   const main = await world.waitForWindow('Brivane');
@@ -135,7 +109,7 @@ test('downloads: on a click, into the download folder, the same name twice gives
   writeFileSync(join(config, 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/Téléchargements"\n');
   const folder = join(home, 'Téléchargements');
 
-  const notes = await startNotificationServer();
+  const notes = await world.startNotificationServer();
   const alreadyOpened = openedAddresses().length;
 
   const program = world.startProgram({ env: { HOME: home, XDG_CONFIG_HOME: config } });
@@ -167,7 +141,7 @@ test('downloads: on a click, into the download folder, the same name twice gives
 
 test('a foreign page in the window: its downloads write nothing, its microphone request is denied without a question', async () => {
   const home = await startWorld('foreign', 'https://other.test/pageneeds/foreign.html');
-  await startSoundServer(home);  // a microphone to refuse
+  await world.startSoundServer(home);  // a microphone to refuse
   const program = world.startProgram({ env: { HOME: home } });
   const main = await world.waitForWindow('Brivane');
   const { body } = await world.waitForReport('the foreign page', (r) => r.body.event === 'foreign-ready');
