@@ -1,5 +1,8 @@
 #include "win_backend.hpp"
 
+#include <objbase.h>
+#include <shlobj.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -541,6 +544,30 @@ void WinBackend::window_destroyed(WinWindow& window) {
 }
 
 Result<void> WinBackend::open_with_system(const std::string& url) { return shell_open(url); }
+
+std::optional<platform::SystemFolders> WinBackend::system_folders() const {
+    const auto known = [](REFKNOWNFOLDERID id) {
+        PWSTR path = nullptr;
+        std::string out;
+        if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path)) && path) out = narrow(path);
+        ::CoTaskMemFree(path);
+        return out;
+    };
+    platform::SystemFolders folders;
+    folders.profile = known(FOLDERID_Profile);
+    folders.roaming_data = known(FOLDERID_RoamingAppData);
+    folders.local_data = known(FOLDERID_LocalAppData);
+    folders.desktop = known(FOLDERID_Desktop);
+    folders.documents = known(FOLDERID_Documents);
+    folders.downloads = known(FOLDERID_Downloads);
+    folders.pictures = known(FOLDERID_Pictures);
+    folders.music = known(FOLDERID_Music);
+    folders.videos = known(FOLDERID_Videos);
+    wchar_t temp[MAX_PATH + 1] = {};
+    const DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
+    if (n > 0 && n <= MAX_PATH) folders.temp = narrow(std::wstring_view(temp, n));
+    return folders;
+}
 
 void WinBackend::shutdown() {
     std::lock_guard lock(lock_mutex_);

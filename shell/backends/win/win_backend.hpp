@@ -128,6 +128,7 @@ public:
     std::vector<platform::Window*> windows() override;
     Result<void> set_application_menu(const menu::MenuBar& bar) override;
     Result<void> open_with_system(const std::string& url) override;
+    std::optional<platform::SystemFolders> system_folders() const override;
 
     void set_page_needs(platform::PageNeedsHooks needs) override { page_needs_ = std::move(needs); }
     // Gives up the single-instance lock, so that a restart's new instance

@@ -81,12 +81,17 @@ CommandParts command_parts(App& app) {
     services::BuiltinConfig config;
     config.app = services::AppInfo{settings.product_name, settings.version, settings.identifier,
                                    updater::this_build_target().package_kind};
-    config.dirs = services::base_directories(
-        settings.identifier, [](const char* name) -> std::optional<std::string> {
-            const char* value = std::getenv(name);
-            if (!value) return std::nullopt;
-            return std::string(value);
-        });
+    // The folders the system names (Windows), else the XDG variables.
+    if (auto folders = app.backend().system_folders()) {
+        config.dirs = services::known_folder_directories(settings.identifier, *folders);
+    } else {
+        config.dirs = services::base_directories(
+            settings.identifier, [](const char* name) -> std::optional<std::string> {
+                const char* value = std::getenv(name);
+                if (!value) return std::nullopt;
+                return std::string(value);
+            });
+    }
     // The one update service: its settings were checked at start-up.
     auto service = std::make_shared<const Result<updater::UpdateService>>(
         updater::UpdateService::create(updater::config_from_settings(settings), app.process()));

@@ -73,6 +73,18 @@ struct IpcMessage {
     std::uint64_t document = 0;
 };
 
+// The folders a system names for the person's files and the programs' data,
+// as it names them (absolute, in its own form, UTF-8); empty when it names
+// none. Windows names them (Known Folders); elsewhere the core reads the XDG
+// variables instead.
+struct SystemFolders {
+    std::string profile;        // the person's home folder
+    std::string temp;
+    std::string roaming_data;   // application data that follows the person
+    std::string local_data;     // application data of this machine only
+    std::string desktop, documents, downloads, pictures, music, videos;
+};
+
 struct Position { double x = 0, y = 0; };
 struct Size { double width = 0, height = 0; };
 
@@ -195,6 +207,9 @@ public:
     virtual Result<std::string> framework_version() const {
         return fail("the browser engine does not report its version");
     }
+
+    // The system's own folders, where it names them (see SystemFolders).
+    virtual std::optional<SystemFolders> system_folders() const { return std::nullopt; }
 
     // Hands an address to the system's default handler for its scheme.
     virtual Result<void> open_with_system(const std::string& url) = 0;

@@ -21,9 +21,15 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-bool inside(const fs::path& path, const fs::path& root) {
-    auto [r, p] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
-    return r == root.end() && p != path.end();
+// Paths are UTF-8 text in the program and wide on Windows's side.
+fs::path system_path(const std::string& text) {
+    const std::u8string u8(text.begin(), text.end());
+    return fs::path(u8);
+}
+
+std::string path_text(const fs::path& path) {
+    const std::u8string u8 = path.u8string();
+    return std::string(u8.begin(), u8.end());
 }
 
 Result<std::vector<std::uint8_t>> byte_list(const json& args, const char* name, std::size_t max) {
@@ -81,18 +87,21 @@ Result<Image> decode_png(std::string_view bytes) {
     return Image(image.width, image.height, std::move(rgba));
 }
 
-Result<std::string> read_confined_file(const std::string& path, const std::vector<fs::path>& roots,
+Result<std::string> read_confined_file(const std::string& path, const std::vector<std::string>& roots,
                                        std::size_t max_bytes) {
-    if (path.empty() || path[0] != '/') return fail("the path must be absolute: " + path);
+    // A relative path would be read from wherever the program happens to run.
+    if (!is_absolute_path(path, kSystemPathStyle)) return fail("the path must be absolute: " + path);
     std::error_code ec;
-    const fs::path real = fs::canonical(path, ec);
+    const fs::path real = fs::canonical(system_path(path), ec);
     if (ec) return fail("cannot read " + path + ": " + ec.message());
     bool allowed = false;
-    for (const fs::path& root : roots) {
-        const fs::path real_root = fs::canonical(root, ec);
-        if (!ec && inside(real, real_root)) allowed = true;
+    for (const std::string& root : roots) {
+        const fs::path real_root = fs::canonical(system_path(root), ec);
+        if (!ec && lies_below(path_text(real), path_text(real_root), kSystemPathStyle)) allowed = true;
     }
     if (!allowed) return fail("not allowed to read " + path + ": outside the program's folders");
+    // Windows refuses to open a folder at all; the answer says why.
+    if (!fs::is_regular_file(real, ec)) return fail("not a regular file: " + path);
     // The checked path has no links left; O_NOFOLLOW keeps a link swapped in
     // for the file since then from being followed.
     const int fd = open_path(real, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -126,7 +135,7 @@ void add_images_commands(const AddCommand& add, const BaseDirectories& dirs) {
                                                        bytes->size())));
     });
     // The folders images may be read from: the program's own data and cache.
-    std::vector<fs::path> roots;
+    std::vector<std::string> roots;
     for (const char* root : {"app_data", "app_cache"})
         if (auto it = dirs.find(root); it != dirs.end()) roots.push_back(it->second);
     on("image|from_path", [roots](const ipc::Call& call, ResourceTable& table) -> Answer {

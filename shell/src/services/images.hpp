@@ -33,10 +33,10 @@ inline constexpr std::uint64_t kMaxImagePixels = std::uint64_t{4096} * 4096;
 
 Result<Image> decode_png(std::string_view bytes);
 
-// Reads a regular file whose real path (all links followed) lies inside one
-// of `roots`; anything else, a link that leads out included, is refused.
-Result<std::string> read_confined_file(const std::string& path,
-                                       const std::vector<std::filesystem::path>& roots,
+// Reads a regular file named by an absolute path (UTF-8, the system's form)
+// whose real path (all links followed) lies inside one of the folders
+// `roots`; anything else, a link that leads out included, is refused.
+Result<std::string> read_confined_file(const std::string& path, const std::vector<std::string>& roots,
                                        std::size_t max_bytes);
 
 // Enters the image commands; images are read from the app_data and app_cache

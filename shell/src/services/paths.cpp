@@ -1,5 +1,6 @@
 #include "services/paths.hpp"
 
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
@@ -12,22 +13,34 @@ namespace {
 
 using nlohmann::json;
 
+bool separator(char c, PathStyle style) {
+    return c == '/' || (style == PathStyle::Windows && c == '\\');
+}
+
+// The segments of `path`, empty ones included.
+std::vector<std::string_view> segments(std::string_view path, PathStyle style) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || separator(path[i], style)) {
+            out.push_back(path.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return out;
+}
+
 // Segments with "." and empty ones dropped and ".." applied; a ".." that
 // would go above the start is kept only for a relative path.
-std::string collapse(std::string_view path, bool keep_above) {
+std::string collapse(std::string_view path, bool keep_above, PathStyle style = PathStyle::Posix) {
     std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        std::string_view part = path.substr(start, end - start);
+    for (std::string_view part : segments(path, style)) {
         if (part == "..") {
             if (!parts.empty() && parts.back() != "..") parts.pop_back();
             else if (keep_above) parts.push_back(part);
         } else if (!part.empty() && part != ".") {
             parts.push_back(part);
         }
-        start = end + 1;
     }
     std::string out;
     for (std::string_view part : parts) {
@@ -96,22 +109,120 @@ Result<std::string> resolve_directory(const json& args, const BaseDirectories& d
     if (!directory) return fail(directory.error());
     auto it = dirs.find(*directory);
     if (it == dirs.end()) return fail("the folder " + *directory + " is not known on this system");
-    std::string result = it->second.string();
+    std::string result = it->second;
     if (const json* sub = optional_arg(args, "path")) {
         if (!sub->is_string()) return fail("the argument path must be a text");
-        const std::string relative = sub->get<std::string>();
         // The answer stays inside the base folder: no absolute path, no way up.
-        if (!relative.empty() && relative[0] == '/')
-            return fail("the path inside " + *directory + " must be relative: " + relative);
-        const std::string inner = collapse(relative, true);
-        if (inner == ".." || inner.rfind("../", 0) == 0)
-            return fail("the path leaves the folder " + *directory + ": " + relative);
-        if (!inner.empty()) result += "/" + inner;
+        auto inner = path_inside(sub->get<std::string>(), *directory, kSystemPathStyle);
+        if (!inner) return fail(inner.error());
+        result = join_below(result, *inner, kSystemPathStyle);
     }
     return json_text_string(result);
 }
 
+bool ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_segment(std::string_view a, std::string_view b, PathStyle style) {
+    if (style == PathStyle::Posix) return a == b;
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+// A segment Windows would not take as written: a drive or a stream (":"),
+// or one of dots and spaces only, which it trims to "." or "..".
+bool misread_on_windows(std::string_view part) {
+    if (part.find(':') != std::string_view::npos) return true;
+    if (part.empty() || part == "." || part == "..") return false;
+    return part.find_first_not_of(". ") == std::string_view::npos;
+}
+
 }  // namespace
+
+bool is_absolute_path(std::string_view path, PathStyle style) {
+    if (style == PathStyle::Posix) return !path.empty() && path[0] == '/';
+    if (path.size() >= 3 && ascii_alpha(path[0]) && path[1] == ':' && separator(path[2], style)) return true;
+    return path.size() >= 3 && separator(path[0], style) && separator(path[1], style) &&
+           !separator(path[2], style);
+}
+
+Result<std::string> path_inside(std::string_view relative, const std::string& folder, PathStyle style) {
+    const std::string text(relative);
+    const bool rooted = !relative.empty() && separator(relative[0], style);
+    const bool drive = style == PathStyle::Windows && relative.size() >= 2 && relative[1] == ':';
+    if (rooted || drive || is_absolute_path(relative, style))
+        return fail("the path inside " + folder + " must be relative: " + text);
+    if (style == PathStyle::Windows) {
+        for (std::string_view part : segments(relative, style))
+            if (misread_on_windows(part)) return fail("the path inside " + folder + " is not a plain one: " + text);
+    }
+    std::string inner = collapse(relative, true, style);
+    if (inner == ".." || inner.rfind("../", 0) == 0) return fail("the path leaves the folder " + folder + ": " + text);
+    return inner;
+}
+
+std::string join_below(const std::string& base, std::string_view inner, PathStyle style) {
+    if (inner.empty()) return base;
+    const char sep = style == PathStyle::Windows ? '\\' : '/';
+    std::string out = base;
+    if (out.empty() || !separator(out.back(), style)) out += sep;
+    for (char c : inner) out += c == '/' ? sep : c;
+    return out;
+}
+
+bool lies_below(std::string_view path, std::string_view root, PathStyle style) {
+    if (!is_absolute_path(path, style) || !is_absolute_path(root, style)) return false;
+    // A share's path begins with two separators, a drive's or POSIX path with
+    // fewer: they never match each other.
+    auto lead = [style](std::string_view p) { return p.size() >= 2 && separator(p[0], style) && separator(p[1], style); };
+    if (lead(path) != lead(root)) return false;
+    auto kept = [style](std::string_view p) {
+        std::vector<std::string_view> out;
+        for (std::string_view part : segments(p, style))
+            if (!part.empty()) out.push_back(part);
+        return out;
+    };
+    const auto p = kept(path);
+    const auto r = kept(root);
+    if (p.size() <= r.size()) return false;
+    for (std::size_t i = 0; i < r.size(); ++i)
+        if (!same_segment(p[i], r[i], style)) return false;
+    return true;
+}
+
+BaseDirectories known_folder_directories(const std::string& identifier, const platform::SystemFolders& folders) {
+    constexpr PathStyle kWin = PathStyle::Windows;
+    auto folder = [](const std::string& raw) -> std::optional<std::string> {
+        if (!is_absolute_path(raw, kWin)) return std::nullopt;
+        std::string out = raw;
+        while (separator(out.back(), kWin) && is_absolute_path(std::string_view(out).substr(0, out.size() - 1), kWin))
+            out.pop_back();
+        return out;
+    };
+    BaseDirectories dirs;
+    auto put = [&dirs](const char* name, const std::optional<std::string>& path) {
+        if (path) dirs[name] = *path;
+    };
+    put("home", folder(folders.profile));
+    put("temp", folder(folders.temp));
+    put("desktop", folder(folders.desktop));
+    put("document", folder(folders.documents));
+    put("download", folder(folders.downloads));
+    put("picture", folder(folders.pictures));
+    put("audio", folder(folders.music));
+    put("video", folder(folders.videos));
+    if (const auto roaming = folder(folders.roaming_data)) {
+        dirs["data"] = dirs["config"] = *roaming;
+        dirs["app_data"] = dirs["app_config"] = join_below(*roaming, identifier, kWin);
+    }
+    if (const auto local = folder(folders.local_data)) {
+        dirs["local_data"] = dirs["cache"] = *local;
+        dirs["app_local_data"] = dirs["app_cache"] = join_below(*local, identifier, kWin);
+        dirs["app_log"] = join_below(dirs["app_local_data"], "logs", kWin);
+    }
+    return dirs;
+}
 
 std::string normalize_path(std::string_view path) {
     if (path.empty()) return ".";
@@ -126,20 +237,21 @@ std::string normalize_path(std::string_view path) {
 BaseDirectories base_directories(const std::string& identifier,
                                  const std::function<std::optional<std::string>(const char*)>& env) {
     BaseDirectories dirs;
-    auto absolute = [&](const char* name) -> std::optional<std::filesystem::path> {
+    constexpr PathStyle kPosix = PathStyle::Posix;
+    auto absolute = [&](const char* name) -> std::optional<std::string> {
         auto value = env(name);
-        if (!value || value->empty() || (*value)[0] != '/') return std::nullopt;
-        return std::filesystem::path(normalize_path(*value));
+        if (!value || !is_absolute_path(*value, kPosix)) return std::nullopt;
+        return normalize_path(*value);
     };
     const auto home = absolute("HOME");
-    auto xdg = [&](const char* name, const char* fallback) -> std::optional<std::filesystem::path> {
+    auto xdg = [&](const char* name, const char* fallback) -> std::optional<std::string> {
         if (auto v = absolute(name)) return v;
-        if (home) return *home / fallback;
+        if (home) return join_below(*home, fallback, kPosix);
         return std::nullopt;
     };
     if (home) dirs["home"] = *home;
     dirs["temp"] = absolute("TMPDIR").value_or("/tmp");
-    const std::pair<const char*, std::optional<std::filesystem::path>> bases[] = {
+    const std::pair<const char*, std::optional<std::string>> bases[] = {
         {"data", xdg("XDG_DATA_HOME", ".local/share")},
         {"config", xdg("XDG_CONFIG_HOME", ".config")},
         {"cache", xdg("XDG_CACHE_HOME", ".cache")},
@@ -147,12 +259,12 @@ BaseDirectories base_directories(const std::string& identifier,
     for (const auto& [name, base] : bases) {
         if (!base) continue;
         dirs[name] = *base;
-        dirs[std::string("app_") + name] = *base / identifier;
+        dirs[std::string("app_") + name] = join_below(*base, identifier, kPosix);
     }
     if (dirs.count("data")) {
         dirs["local_data"] = dirs["data"];
         dirs["app_local_data"] = dirs["app_data"];
-        dirs["app_log"] = dirs["app_data"] / "logs";
+        dirs["app_log"] = join_below(dirs["app_data"], "logs", kPosix);
     }
     return dirs;
 }
@@ -202,7 +314,7 @@ void add_paths_commands(const AddCommand& add, const BaseDirectories& dirs) {
     on("path|is_absolute", [](const json& args) -> Answer {
         auto path = text_arg(args, "path");
         if (!path) return failure(path.error());
-        return std::string(!path->empty() && (*path)[0] == '/' ? "true" : "false");
+        return std::string(is_absolute_path(*path, kSystemPathStyle) ? "true" : "false");
     });
 }
 

@@ -1,10 +1,13 @@
 // The built-in services through the real channel: what the launcher
 // gets for each granted command, the refusal a service page gets, and the
 // life of handles and listeners across documents.
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,6 +16,7 @@
 #include "app/commands.hpp"
 #include "ipc/channel.hpp"
 #include "menu/menu.hpp"
+#include "services/paths.hpp"
 #include "support/channel_driver.hpp"
 #include "support/fake_platform.hpp"
 
@@ -41,10 +45,18 @@ struct TempDir {
     }
 };
 
+constexpr bool kWindows = services::kSystemPathStyle == services::PathStyle::Windows;
+constexpr char kSeparator = kWindows ? '\\' : '/';
+
 struct Services {
     FakeBackend backend;
     ChannelDriver channel;
     TempDir home;
+    // The program's own data and cache folders as the system names them:
+    // the XDG defaults below HOME, or the Known Folders' defaults below the
+    // profile on Windows.
+    fs::path data = home.path / (kWindows ? "AppData/Roaming" : ".local/share") / "ai.brivane.desktop";
+    fs::path cache = home.path / (kWindows ? "AppData/Local" : ".cache") / "ai.brivane.desktop";
     std::unique_ptr<ipc::Channel> ipc_channel;
     std::string install_error = "signature does not verify";
 
@@ -57,9 +69,17 @@ struct Services {
         services::BuiltinConfig config;
         config.app = {"Brivane", "1.1.1", "ai.brivane.desktop", std::nullopt};
         const std::string home_dir = home.path.string();
-        config.dirs = services::base_directories("ai.brivane.desktop", [home_dir](const char* name) {
-            return std::string(name) == "HOME" ? std::optional<std::string>(home_dir) : std::nullopt;
-        });
+        if (kWindows) {
+            platform::SystemFolders folders;
+            folders.profile = home_dir;
+            folders.roaming_data = home_dir + "\\AppData\\Roaming";
+            folders.local_data = home_dir + "\\AppData\\Local";
+            config.dirs = services::known_folder_directories("ai.brivane.desktop", folders);
+        } else {
+            config.dirs = services::base_directories("ai.brivane.desktop", [home_dir](const char* name) {
+                return std::string(name) == "HOME" ? std::optional<std::string>(home_dir) : std::nullopt;
+            });
+        }
         config.updates.check = [] {
             updater::AvailableUpdate u;
             u.version = "1.2.0";
@@ -110,7 +130,8 @@ TEST(BuiltinServices, EveryGrantedCommandAnswersTheLauncherAndIsRefusedToTheServ
 
 TEST(BuiltinServices, LauncherGetsTheProgramsAnswers) {
     Services s;
-    const std::string home = s.home.path.string();
+    const std::string data = s.data.make_preferred().string();
+    const std::string cache = s.cache.make_preferred().string();
     struct Row {
         std::string cmd;
         json args;
@@ -129,16 +150,16 @@ TEST(BuiltinServices, LauncherGetsTheProgramsAnswers) {
         {"path|dirname", {{"path", "file"}}, R"(resolve:".")"},
         {"path|extname", {{"path", "/a/archive.tar.gz"}}, R"(resolve:".gz")"},
         {"path|extname", {{"path", "/a/.profile"}}, R"(resolve:"")"},
-        {"path|is_absolute", {{"path", "/etc"}}, "resolve:true"},
+        {"path|is_absolute", {{"path", kWindows ? "C:\\etc" : "/etc"}}, "resolve:true"},
         {"path|is_absolute", {{"path", "etc"}}, "resolve:false"},
+        {"path|is_absolute", {{"path", kWindows ? "\\etc" : "etc/"}}, "resolve:false"},
         {"path|join", {{"paths", {"a", "b/../c", "", "./d/"}}}, R"(resolve:"a/c/d/")"},
         {"path|normalize", {{"path", "/a//b/../../../c/."}}, R"(resolve:"/c")"},
         {"path|normalize", {{"path", "../a/../../b"}}, R"(resolve:"../../b")"},
         {"path|resolve", {{"paths", {"/x/y", "../z", "w"}}}, R"(resolve:"/x/z/w")"},
-        {"path|resolve_directory", {{"directory", "app_data"}},
-         "resolve:" + json(home + "/.local/share/ai.brivane.desktop").dump()},
+        {"path|resolve_directory", {{"directory", "app_data"}}, "resolve:" + json(data).dump()},
         {"path|resolve_directory", {{"directory", "app_cache"}, {"path", "img/./a.png"}},
-         "resolve:" + json(home + "/.cache/ai.brivane.desktop/img/a.png").dump()},
+         "resolve:" + json(cache + kSeparator + "img" + kSeparator + "a.png").dump()},
         {"webview|list", {}, R"(resolve:[{"label":"main","window_label":"main"}])"},
         {"webview|position", {}, R"(resolve:{"x":0,"y":0})"},
         {"webview|size", {}, R"(resolve:{"height":820.0,"width":1220.0})"},
@@ -161,8 +182,8 @@ TEST(BuiltinServices, BadArgumentsGetAClearErrorText) {
     const std::vector<Row> rows = {
         {"path|basename", {{"path", 7}}, rejected("the argument path must be a text")},
         {"path|join", {{"paths", {"a", 1}}}, rejected("the argument paths must be a list of texts")},
-        {"path|resolve_directory", {{"directory", "desktop"}},
-         rejected("the folder desktop is not known on this system")},
+        {"path|resolve_directory", {{"directory", "fonts"}},
+         rejected("the folder fonts is not known on this system")},
         {"path|resolve_directory", {{"directory", "app_data"}, {"path", "a/../../etc"}},
          rejected("the path leaves the folder app_data: a/../../etc")},
         {"path|resolve_directory", {{"directory", "app_data"}, {"path", "/etc"}},
@@ -250,25 +271,41 @@ TEST(BuiltinServices, ImagesFromBytesPixelsAndTheProgramsOwnFiles) {
         s.rid("image|from_pixels", {{"width", 1}, {"height", 1}, {"rgba", {1, 2, 3, 4}}});
     EXPECT_EQ(s.call("image|pixels", {{"rid", from_pixels}}), "resolve:[1,2,3,4]");
 
-    const fs::path data = s.home.path / ".local/share/ai.brivane.desktop";
-    const fs::path cache = s.home.path / ".cache/ai.brivane.desktop";
+    const fs::path& data = s.data;
+    const fs::path& cache = s.cache;
     write_file(data / "icons/a.png", kPng);
     write_file(cache / "b.png", kPng);
     write_file(s.home.path / "outside.png", kPng);
-    fs::create_symlink(s.home.path / "outside.png", data / "link.png");
-    fs::create_directory_symlink(s.home.path, cache / "up");
-    for (const fs::path& good : {data / "icons/a.png", cache / "b.png", data / "icons/../icons/a.png"}) {
-        const auto rid = s.rid("image|from_path", {{"path", good.string()}});
-        EXPECT_EQ(s.call("image|pixels", {{"rid", rid}}), kPngPixels) << good;
+    std::vector<std::string> good = {(data / "icons/a.png").string(), (cache / "b.png").string(),
+                                     (data / "icons/../icons/a.png").string()};
+    std::vector<std::string> bad = {(s.home.path / "outside.png").string(),
+                                    (data / "icons/../../../../outside.png").string()};
+    std::vector<std::string> relative = {"icons/a.png"};
+    if (kWindows) {
+        // Its file systems take letters in either case; a path needs a drive
+        // and a root.
+        std::string upper = (data / "icons/a.png").string();
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        good.push_back(upper);
+        relative.push_back("\\icons\\a.png");
+        relative.push_back(data.root_name().string() + "icons\\a.png");
+    } else {
+        // Links that lead out (Wine makes none).
+        fs::create_symlink(s.home.path / "outside.png", data / "link.png");
+        fs::create_directory_symlink(s.home.path, cache / "up");
+        bad.push_back((data / "link.png").string());
+        bad.push_back((cache / "up/outside.png").string());
     }
-    for (const fs::path& bad : {s.home.path / "outside.png", data / "link.png", cache / "up/outside.png",
-                                data / "icons/../../../../outside.png"}) {
-        EXPECT_EQ(s.call("image|from_path", {{"path", bad.string()}}),
-                  rejected("not allowed to read " + bad.string() + ": outside the program's folders"))
-            << bad;
+    for (const std::string& path : good) {
+        const auto rid = s.rid("image|from_path", {{"path", path}});
+        EXPECT_EQ(s.call("image|pixels", {{"rid", rid}}), kPngPixels) << path;
     }
-    EXPECT_EQ(s.call("image|from_path", {{"path", "icons/a.png"}}),
-              rejected("the path must be absolute: icons/a.png"));
+    for (const std::string& path : bad) {
+        EXPECT_EQ(s.call("image|from_path", {{"path", path}}),
+                  rejected("not allowed to read " + path + ": outside the program's folders"));
+    }
+    for (const std::string& path : relative)
+        EXPECT_EQ(s.call("image|from_path", {{"path", path}}), rejected("the path must be absolute: " + path));
     EXPECT_EQ(s.call("image|from_path", {{"path", (data / "icons").string()}}),
               rejected("not a regular file: " + (data / "icons").string()));
 }
