@@ -7,7 +7,12 @@
 
 #include <WebView2.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <vector>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -15,6 +20,8 @@
 #include <utility>
 
 #include "app/page_needs_policy.hpp"
+#include "menu/page_menu.hpp"
+#include "menu/windows_menu.hpp"
 #include "util/json_text.hpp"
 #include "win_backend.hpp"
 #include "win_process.hpp"
@@ -289,6 +296,547 @@ bool start_webview2(WinBackend& backend, WinWindow& window, WinWebView& view, co
 
 namespace {
 
+// A handler object held only as long as the call that registers it.
+template <typename Interface, const IID* Iid, typename... Args, typename F>
+Com<Interface> held_handler(F fn) {
+    return Com<Interface>(handler<Interface, Iid, Args...>(std::move(fn)));
+}
+
+// ---------------------------------------------------------------- permissions
+
+// Judged by the origin of the frame that asks; a question the person answers
+// in a native dialog over `owner`.
+void on_permission(WinBackend& backend, HWND owner, const std::string& page_url, bool in_popup,
+                   ICoreWebView2PermissionRequestedEventArgs* args) {
+    COREWEBVIEW2_PERMISSION_KIND kind{};
+    args->get_PermissionKind(&kind);
+    LPWSTR uri = nullptr;
+    args->get_Uri(&uri);
+    BOOL by_person = FALSE;
+    args->get_IsUserInitiated(&by_person);
+    platform::PermissionRequest request;
+    request.kind = permission_kind(kind);
+    request.page_url = page_url;
+    request.in_popup = in_popup;
+    request.frames = facts_of_named_frame(request.page_url, take(uri), by_person != FALSE);
+    const auto& needs = backend.page_needs();
+    platform::PermissionDecision decision = platform::PermissionDecision::Deny;
+    if (needs.on_permission_request) decision = needs.on_permission_request(request);
+    if (decision == platform::PermissionDecision::Ask) {
+        const std::string question = needs.question ? needs.question(request) : "";
+        const bool allowed = ::MessageBoxW(owner, widen(question).c_str(), widen(backend.settings().product_name).c_str(),
+                                           MB_YESNO | MB_ICONQUESTION) == IDYES;
+        if (needs.on_permission_answer) needs.on_permission_answer(request, allowed);
+        decision = allowed ? platform::PermissionDecision::Allow : platform::PermissionDecision::Deny;
+    }
+    args->put_State(decision == platform::PermissionDecision::Allow ? COREWEBVIEW2_PERMISSION_STATE_ALLOW
+                                                                    : COREWEBVIEW2_PERMISSION_STATE_DENY);
+}
+
+// ---------------------------------------------------------------- downloads
+
+// Written into a new hidden file, then given a name that replaces nothing; a
+// download the core does not accept is cancelled.
+void on_download(WinBackend& backend, const std::string& page_url, bool in_popup,
+                 ICoreWebView2DownloadStartingEventArgs* args) {
+    const auto& needs = backend.page_needs();
+    platform::DownloadRequest request;
+    request.page_url = page_url;
+    request.in_popup = in_popup;
+    LPWSTR source = nullptr;
+    Com<ICoreWebView2DownloadOperation> operation;
+    args->get_DownloadOperation(operation.put());
+    if (operation && SUCCEEDED(operation->get_Uri(&source))) request.source_url = take(source);
+    if (!needs.accept_download || !needs.accept_download(request) || !needs.download_folder || !needs.download_temp ||
+        !needs.place_download || !operation) {
+        args->put_Cancel(TRUE);
+        return;
+    }
+    LPWSTR suggested_w = nullptr;
+    args->get_ResultFilePath(&suggested_w);
+    const std::filesystem::path suggested(widen(take(suggested_w)));
+    const auto known = [](REFKNOWNFOLDERID id) {
+        PWSTR path = nullptr;
+        std::string out;
+        if (SUCCEEDED(::SHGetKnownFolderPath(id, 0, nullptr, &path)) && path) out = narrow(path);
+        ::CoTaskMemFree(path);
+        return out;
+    };
+    const std::string home = known(FOLDERID_Profile);
+    if (home.empty()) {  // no folder of the person's own to save into
+        args->put_Cancel(TRUE);
+        return;
+    }
+    const std::string folder = needs.download_folder(known(FOLDERID_Downloads), home);
+    auto temp = needs.download_temp(folder);
+    if (!temp) {
+        args->put_Cancel(TRUE);
+        return;
+    }
+    args->put_ResultFilePath(widen(*temp).c_str());
+    args->put_Handled(TRUE);
+    const std::string name = narrow(suggested.filename().wstring());
+    const std::string temp_path = *temp;
+    EventRegistrationToken token{};
+    auto changed = held_handler<ICoreWebView2StateChangedEventHandler, &IID_ICoreWebView2StateChangedEventHandler,
+                                ICoreWebView2DownloadOperation*, IUnknown*>(
+        [&backend, temp_path, folder, name](ICoreWebView2DownloadOperation* op, IUnknown*) -> HRESULT {
+            COREWEBVIEW2_DOWNLOAD_STATE state{};
+            op->get_State(&state);
+            if (state == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) return S_OK;
+            if (state == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) {
+                if (auto placed = backend.page_needs().place_download(temp_path, folder, name); !placed)
+                    std::fprintf(stderr, "%s\n", placed.error().c_str());
+            } else {
+                std::error_code ignored;
+                std::filesystem::remove(std::filesystem::path(widen(temp_path)), ignored);
+            }
+            return S_OK;
+        });
+    operation->add_StateChanged(changed.get(), &token);
+}
+
+// ---------------------------------------------------------------- context menu
+
+void copy_to_clipboard(HWND owner, const std::string& text) {
+    const std::wstring wide = widen(text);
+    if (!::OpenClipboard(owner)) return;
+    ::EmptyClipboard();
+    const SIZE_T bytes = (wide.size() + 1) * sizeof(wchar_t);
+    if (HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+        if (void* data = ::GlobalLock(memory)) {
+            std::memcpy(data, wide.c_str(), bytes);
+            ::GlobalUnlock(memory);
+            // The clipboard owns the memory once it took it.
+            if (::SetClipboardData(CF_UNICODETEXT, memory)) memory = nullptr;
+        }
+        if (memory) ::GlobalFree(memory);
+    }
+    ::CloseClipboard();
+}
+
+using MenuItem = ICoreWebView2ContextMenuItem;
+using MenuItems = ICoreWebView2ContextMenuItemCollection;
+
+// Rebuilds `items` in place from the core's arrangement. Returns whether
+// anything is left to show.
+bool rework_menu(MenuItems* items, ICoreWebView2Environment9* environment, const menu::PageMenuTarget& target,
+                 const std::function<Com<MenuItem>(menu::OwnEntry)>& own) {
+    UINT32 count = 0;
+    if (FAILED(items->get_Count(&count))) return false;
+    std::vector<Com<MenuItem>> proposed;
+    std::vector<menu::PageEntry> entries;
+    for (UINT32 i = 0; i < count; ++i) {
+        Com<MenuItem> item;
+        COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind = COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND;
+        LPWSTR name = nullptr;
+        if (SUCCEEDED(items->GetValueAtIndex(i, item.put())) && item) {
+            item->get_Kind(&kind);
+            item->get_Name(&name);
+        }
+        const std::string named = take(name);
+        entries.push_back(!item ? menu::PageEntry::Unknown
+                          : kind == COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR ? menu::PageEntry::Separator
+                                                                                  : menu::windows_page_entry(named));
+        proposed.push_back(item);
+    }
+    const auto slots = menu::arrange_page_menu(entries, target);
+    while (count > 0) items->RemoveValueAtIndex(--count);
+    UINT32 at = 0;
+    for (const menu::PageMenuSlot& slot : slots) {
+        Com<MenuItem> item;
+        if (slot.own) {
+            item = own(*slot.own);
+        } else if (slot.proposed) {
+            item = proposed[*slot.proposed];
+            // A submenu follows the same rule; one left empty goes with its entry.
+            COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind{};
+            Com<MenuItems> children;
+            if (SUCCEEDED(item->get_Kind(&kind)) && kind == COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SUBMENU &&
+                SUCCEEDED(item->get_Children(children.put())) && children &&
+                !rework_menu(children.get(), environment, {}, own))
+                continue;
+        } else {
+            environment->CreateContextMenuItem(L"", nullptr, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR,
+                                               item.put());
+        }
+        if (item && SUCCEEDED(items->InsertValueAtIndex(at, item.get()))) ++at;
+    }
+    return at > 0;
+}
+
+// The page's menu: the engine's entries the core keeps, and on a link the
+// program's "Open Link in Browser" and "Copy Link Address".
+void on_context_menu(WinBackend& backend, ICoreWebView2Environment* environment, HWND owner,
+                     ICoreWebView2ContextMenuRequestedEventArgs* args) {
+    Com<ICoreWebView2Environment9> environment9;
+    Com<MenuItems> items;
+    Com<ICoreWebView2ContextMenuTarget> target;
+    if (environment)
+        environment->QueryInterface(IID_ICoreWebView2Environment9, reinterpret_cast<void**>(environment9.put()));
+    args->get_MenuItems(items.put());
+    args->get_ContextMenuTarget(target.put());
+    if (!environment9 || !items || !target) {
+        // No menu rather than the engine's own, unjudged.
+        args->put_Handled(TRUE);
+        return;
+    }
+    BOOL has_link = FALSE;
+    std::string link;
+    if (SUCCEEDED(target->get_HasLinkUri(&has_link)) && has_link) {
+        LPWSTR uri = nullptr;
+        target->get_LinkUri(&uri);
+        link = take(uri);
+    }
+    const platform::Hooks& hooks = backend.hooks();
+    menu::PageMenuTarget on;
+    on.link = !link.empty();
+    on.link_opens_in_browser = on.link && hooks.link_opens_in_browser && hooks.link_opens_in_browser(link);
+    auto own = [&backend, &environment9, owner, link](menu::OwnEntry entry) {
+        Com<MenuItem> item;
+        if (FAILED(environment9->CreateContextMenuItem(widen(menu::label(entry)).c_str(), nullptr,
+                                                       COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND, item.put())) ||
+            !item)
+            return item;
+        EventRegistrationToken token{};
+        auto chosen = held_handler<ICoreWebView2CustomItemSelectedEventHandler,
+                                   &IID_ICoreWebView2CustomItemSelectedEventHandler, MenuItem*, IUnknown*>(
+            [&backend, owner, link, entry](MenuItem*, IUnknown*) -> HRESULT {
+                if (entry == menu::OwnEntry::CopyLinkAddress) {
+                    copy_to_clipboard(owner, link);
+                } else if (const auto& open = backend.hooks().open_link_in_browser) {
+                    open(link);
+                }
+                return S_OK;
+            });
+        item->add_CustomItemSelected(chosen.get(), &token);
+        return item;
+    };
+    // Nothing left: no (empty) menu shows.
+    if (!rework_menu(items.get(), environment9.get(), on, own)) args->put_Handled(TRUE);
+}
+
+// ---------------------------------------------------------------- pop-ups
+
+// A pop-up child window: a small window owned by the program's window,
+// showing the page a service page opened (sign-in, payment) in a webview of
+// the same environment, so the session and window.opener are shared. It is
+// a plain page: no document-start scripts, no page-to-shell channel, no menu;
+// it closes with window.close() and goes with the window that owns it.
+struct Popup {
+    WinBackend& backend;
+    HWND hwnd = nullptr;
+    Com<ICoreWebView2Environment> environment;
+    Com<ICoreWebView2Controller> controller;
+    Com<ICoreWebView2> webview;
+    std::string url;  // the committed page
+};
+
+constexpr wchar_t kPopupClass[] = L"BrivanePopup";
+
+// The open pop-ups, by window; the main thread's alone.
+std::map<HWND, std::shared_ptr<Popup>>& popups() {
+    static std::map<HWND, std::shared_ptr<Popup>> open;
+    return open;
+}
+
+LRESULT CALLBACK popup_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto found = popups().find(hwnd);
+    Popup* popup = found == popups().end() ? nullptr : found->second.get();
+    switch (message) {
+        case WM_SIZE:
+            if (popup && popup->controller) {
+                RECT client{};
+                ::GetClientRect(hwnd, &client);
+                popup->controller->put_Bounds(client);
+            }
+            return 0;
+        case WM_SETFOCUS:
+            if (popup && popup->controller) popup->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+            return 0;
+        case WM_NCDESTROY:
+            if (popup) {
+                if (popup->controller) popup->controller->Close();
+                popups().erase(found);
+            }
+            break;
+        default: break;
+    }
+    return ::DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+HWND create_popup_window(HWND owner, std::optional<PopupSize> asked, const std::wstring& title) {
+    static const bool registered = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = popup_proc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.hIcon = ::LoadIconW(wc.hInstance, MAKEINTRESOURCEW(1));
+        wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        wc.lpszClassName = kPopupClass;
+        return ::RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    }();
+    if (!registered) return nullptr;
+    constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
+    // The page asks in CSS pixels; the window is sized in the screen's.
+    const UINT dpi = std::max(96u, static_cast<UINT>(::GetDpiForWindow(owner)));
+    if (asked) asked = PopupSize{static_cast<int>(std::min<long long>(1 << 16, 1LL * asked->width * dpi / 96)),
+                                 static_cast<int>(std::min<long long>(1 << 16, 1LL * asked->height * dpi / 96))};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ::GetMonitorInfoW(::MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor);
+    RECT frame{0, 0, 0, 0};
+    ::AdjustWindowRectExForDpi(&frame, kStyle, FALSE, 0, dpi);
+    const int frame_w = frame.right - frame.left, frame_h = frame.bottom - frame.top;
+    const RECT& work = monitor.rcWork;
+    const PopupSize size = popup_window_size(
+        asked, PopupSize{work.right - work.left - frame_w, work.bottom - work.top - frame_h});
+    // Centred over the window that owns it, inside the work area.
+    RECT over{};
+    ::GetWindowRect(owner, &over);
+    const int width = size.width + frame_w, height = size.height + frame_h;
+    const int x = std::clamp<int>((over.left + over.right - width) / 2, work.left,
+                                  std::max<int>(work.left, work.right - width));
+    const int y = std::clamp<int>((over.top + over.bottom - height) / 2, work.top,
+                                  std::max<int>(work.top, work.bottom - height));
+    return ::CreateWindowExW(0, kPopupClass, title.c_str(), kStyle, x, y, width, height, owner, nullptr,
+                             ::GetModuleHandleW(nullptr), nullptr);
+}
+
+void wire_popup(const std::shared_ptr<Popup>& popup);
+
+void on_new_window(WinBackend& backend, HWND owner, ICoreWebView2Environment* environment,
+                   const std::string& page_url, bool from_popup, ICoreWebView2NewWindowRequestedEventArgs* args);
+
+// Opens the allowed pop-up: its window, then its webview, handed to the
+// engine as the new window before the request completes.
+void open_popup(WinBackend& backend, HWND owner, ICoreWebView2Environment* environment,
+                ICoreWebView2NewWindowRequestedEventArgs* args) {
+    std::optional<PopupSize> asked;
+    Com<ICoreWebView2WindowFeatures> features;
+    BOOL has_size = FALSE;
+    if (SUCCEEDED(args->get_WindowFeatures(features.put())) && features &&
+        SUCCEEDED(features->get_HasSize(&has_size)) && has_size) {
+        UINT32 width = 0, height = 0;
+        features->get_Width(&width);
+        features->get_Height(&height);
+        asked = PopupSize{static_cast<int>(std::min<UINT32>(width, 1u << 16)),
+                          static_cast<int>(std::min<UINT32>(height, 1u << 16))};
+    }
+    std::wstring title(256, L'\0');
+    title.resize(static_cast<std::size_t>(::GetWindowTextW(owner, title.data(), static_cast<int>(title.size()))));
+    const HWND hwnd = create_popup_window(owner, asked, title);
+    if (!hwnd) {
+        args->put_Handled(TRUE);
+        return;
+    }
+    auto popup = std::make_shared<Popup>(Popup{backend, hwnd, {}, {}, {}, {}});
+    environment->AddRef();
+    popup->environment = Com<ICoreWebView2Environment>(environment);
+    popups()[hwnd] = popup;
+
+    Com<ICoreWebView2Deferral> deferral;
+    args->GetDeferral(deferral.put());
+    args->AddRef();
+    const Com<ICoreWebView2NewWindowRequestedEventArgs> request(args);
+    std::weak_ptr<Popup> weak = popup;
+    auto created = held_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                                &IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
+                                ICoreWebView2Controller*>(
+        [weak, request, deferral](HRESULT done, ICoreWebView2Controller* controller) -> HRESULT {
+            auto live = weak.lock();
+            if (live && SUCCEEDED(done) && controller) {
+                controller->AddRef();
+                live->controller = Com<ICoreWebView2Controller>(controller);
+                controller->get_CoreWebView2(live->webview.put());
+            }
+            if (live && live->webview) {
+                wire_popup(live);
+                request->put_NewWindow(live->webview.get());
+                RECT client{};
+                ::GetClientRect(live->hwnd, &client);
+                live->controller->put_Bounds(client);
+                ::ShowWindow(live->hwnd, SW_SHOWNORMAL);
+            }
+            request->put_Handled(TRUE);
+            if (deferral) deferral->Complete();
+            // No webview: nothing opens, and the empty window goes.
+            if (live && !live->webview) ::DestroyWindow(live->hwnd);
+            return S_OK;
+        });
+    if (FAILED(environment->CreateCoreWebView2Controller(hwnd, created.get()))) {
+        args->put_Handled(TRUE);
+        if (deferral) deferral->Complete();
+        ::DestroyWindow(hwnd);
+    }
+}
+
+// A page asks for a new window: the core decides whether it opens as a
+// pop-up child window, goes to the system's browser, or opens nothing.
+void on_new_window(WinBackend& backend, HWND owner, ICoreWebView2Environment* environment,
+                   const std::string& page_url, bool from_popup, ICoreWebView2NewWindowRequestedEventArgs* args) {
+    LPWSTR uri = nullptr;
+    args->get_Uri(&uri);
+    platform::PopupRequest request;
+    request.opener_url = page_url;
+    request.target_url = take(uri);
+    request.from_popup = from_popup;
+    Com<ICoreWebView2NewWindowRequestedEventArgs2> named;
+    if (SUCCEEDED(args->QueryInterface(IID_ICoreWebView2NewWindowRequestedEventArgs2,
+                                       reinterpret_cast<void**>(named.put()))) &&
+        named) {
+        LPWSTR name = nullptr;
+        named->get_Name(&name);
+        request.frame_name = take(name);
+    }
+    // Judged by the frame that asks, where the engine names it.
+    std::string asking = page_url;
+    Com<ICoreWebView2NewWindowRequestedEventArgs3> framed;
+    Com<ICoreWebView2FrameInfo> frame;
+    if (SUCCEEDED(args->QueryInterface(IID_ICoreWebView2NewWindowRequestedEventArgs3,
+                                       reinterpret_cast<void**>(framed.put()))) &&
+        framed && SUCCEEDED(framed->get_OriginalSourceFrameInfo(frame.put())) && frame) {
+        LPWSTR source = nullptr;
+        frame->get_Source(&source);
+        if (std::string named_source = take(source); !named_source.empty()) asking = std::move(named_source);
+    }
+    BOOL by_person = FALSE;
+    args->get_IsUserInitiated(&by_person);
+    request.frames = facts_of_named_frame(page_url, asking, by_person != FALSE);
+    const auto& needs = backend.page_needs();
+    const auto decision = needs.on_popup_request ? needs.on_popup_request(request) : platform::PopupDecision::Refuse;
+    if (decision == platform::PopupDecision::OpenChild && environment && owner) {
+        open_popup(backend, owner, environment, args);
+        return;
+    }
+    args->put_Handled(TRUE);
+    if (decision == platform::PopupDecision::OpenExternal) (void)backend.open_with_system(request.target_url);
+}
+
+void wire_popup(const std::shared_ptr<Popup>& popup) {
+    ICoreWebView2* webview = popup->webview.get();
+    std::weak_ptr<Popup> weak = popup;
+    EventRegistrationToken token{};
+
+    Com<ICoreWebView2Settings> settings;
+    if (SUCCEEDED(webview->get_Settings(settings.put())) && settings) {
+        settings->put_AreDevToolsEnabled(FALSE);
+        settings->put_IsStatusBarEnabled(FALSE);
+    }
+    // window.close() from the page or its opener.
+    auto closing = held_handler<ICoreWebView2WindowCloseRequestedEventHandler,
+                                &IID_ICoreWebView2WindowCloseRequestedEventHandler, ICoreWebView2*, IUnknown*>(
+        [weak](ICoreWebView2*, IUnknown*) -> HRESULT {
+            if (auto live = weak.lock()) ::PostMessageW(live->hwnd, WM_CLOSE, 0, 0);
+            return S_OK;
+        });
+    webview->add_WindowCloseRequested(closing.get(), &token);
+
+    auto titled = held_handler<ICoreWebView2DocumentTitleChangedEventHandler,
+                               &IID_ICoreWebView2DocumentTitleChangedEventHandler, ICoreWebView2*, IUnknown*>(
+        [weak](ICoreWebView2* sender, IUnknown*) -> HRESULT {
+            auto live = weak.lock();
+            LPWSTR title = nullptr;
+            if (live && SUCCEEDED(sender->get_DocumentTitle(&title)) && title && *title)
+                ::SetWindowTextW(live->hwnd, title);
+            ::CoTaskMemFree(title);
+            return S_OK;
+        });
+    webview->add_DocumentTitleChanged(titled.get(), &token);
+
+    auto loading = held_handler<ICoreWebView2ContentLoadingEventHandler, &IID_ICoreWebView2ContentLoadingEventHandler,
+                                ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*>(
+        [weak](ICoreWebView2* sender, ICoreWebView2ContentLoadingEventArgs*) -> HRESULT {
+            LPWSTR source = nullptr;
+            sender->get_Source(&source);
+            const std::string url = take(source);
+            if (auto live = weak.lock()) live->url = url;
+            return S_OK;
+        });
+    webview->add_ContentLoading(loading.get(), &token);
+
+    // The program's own pages are not for a pop-up.
+    auto starting = held_handler<ICoreWebView2NavigationStartingEventHandler,
+                                 &IID_ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
+                                 ICoreWebView2NavigationStartingEventArgs*>(
+        [weak](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+            auto live = weak.lock();
+            if (!live) return S_OK;
+            LPWSTR uri = nullptr;
+            args->get_Uri(&uri);
+            const auto& refuse = live->backend.page_needs().refuse_navigation;
+            if (refuse && refuse(platform::NavigationRequest{live->url, take(uri), false, false}))
+                args->put_Cancel(TRUE);
+            return S_OK;
+        });
+    webview->add_NavigationStarting(starting.get(), &token);
+
+    auto opening = held_handler<ICoreWebView2NewWindowRequestedEventHandler,
+                                &IID_ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
+                                ICoreWebView2NewWindowRequestedEventArgs*>(
+        [weak](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
+            auto live = weak.lock();
+            if (!live) {
+                args->put_Handled(TRUE);
+                return S_OK;
+            }
+            on_new_window(live->backend, ::GetWindow(live->hwnd, GW_OWNER), live->environment.get(), live->url, true,
+                          args);
+            return S_OK;
+        });
+    webview->add_NewWindowRequested(opening.get(), &token);
+
+    auto asking = held_handler<ICoreWebView2PermissionRequestedEventHandler,
+                               &IID_ICoreWebView2PermissionRequestedEventHandler, ICoreWebView2*,
+                               ICoreWebView2PermissionRequestedEventArgs*>(
+        [weak](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) -> HRESULT {
+            if (auto live = weak.lock()) on_permission(live->backend, live->hwnd, live->url, true, args);
+            else args->put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
+            return S_OK;
+        });
+    webview->add_PermissionRequested(asking.get(), &token);
+
+    // Its engine process ended: the pop-up goes, its opener stays.
+    auto failed = held_handler<ICoreWebView2ProcessFailedEventHandler, &IID_ICoreWebView2ProcessFailedEventHandler,
+                               ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>(
+        [weak](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*) -> HRESULT {
+            if (auto live = weak.lock()) ::PostMessageW(live->hwnd, WM_CLOSE, 0, 0);
+            return S_OK;
+        });
+    webview->add_ProcessFailed(failed.get(), &token);
+
+    Com<ICoreWebView2_4> webview4;
+    if (SUCCEEDED(webview->QueryInterface(IID_ICoreWebView2_4, reinterpret_cast<void**>(webview4.put()))) &&
+        webview4) {
+        auto downloading = held_handler<ICoreWebView2DownloadStartingEventHandler,
+                                        &IID_ICoreWebView2DownloadStartingEventHandler, ICoreWebView2*,
+                                        ICoreWebView2DownloadStartingEventArgs*>(
+            [weak](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) -> HRESULT {
+                if (auto live = weak.lock()) on_download(live->backend, live->url, true, args);
+                else args->put_Cancel(TRUE);
+                return S_OK;
+            });
+        webview4->add_DownloadStarting(downloading.get(), &token);
+    }
+    Com<ICoreWebView2_11> webview11;
+    if (SUCCEEDED(webview->QueryInterface(IID_ICoreWebView2_11, reinterpret_cast<void**>(webview11.put()))) &&
+        webview11) {
+        auto menu = held_handler<ICoreWebView2ContextMenuRequestedEventHandler,
+                                 &IID_ICoreWebView2ContextMenuRequestedEventHandler, ICoreWebView2*,
+                                 ICoreWebView2ContextMenuRequestedEventArgs*>(
+            [weak](ICoreWebView2*, ICoreWebView2ContextMenuRequestedEventArgs* args) -> HRESULT {
+                if (auto live = weak.lock()) on_context_menu(live->backend, live->environment.get(), live->hwnd, args);
+                return S_OK;
+            });
+        webview11->add_ContextMenuRequested(menu.get(), &token);
+    }
+}
+
+}  // namespace
+
+namespace {
+
 void wire(const std::shared_ptr<Engine>& engine) {
     WinBackend& backend = engine->backend;
     ICoreWebView2* webview = engine->webview.get();
@@ -407,56 +955,43 @@ void wire(const std::shared_ptr<Engine>& engine) {
                 ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs*>(
             [weak](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) -> HRESULT {
                 auto live = weak.lock();
-                if (!live) return S_OK;
-                COREWEBVIEW2_PERMISSION_KIND kind{};
-                args->get_PermissionKind(&kind);
-                LPWSTR uri = nullptr;
-                args->get_Uri(&uri);
-                BOOL by_person = FALSE;
-                args->get_IsUserInitiated(&by_person);
-                platform::PermissionRequest request;
-                request.kind = permission_kind(kind);
-                request.page_url = live->view.url();
-                request.frames = facts_of_named_frame(request.page_url, take(uri), by_person != FALSE);
-                const auto& needs = live->backend.page_needs();
-                platform::PermissionDecision decision = platform::PermissionDecision::Deny;
-                if (needs.on_permission_request) decision = needs.on_permission_request(request);
-                if (decision == platform::PermissionDecision::Ask) {
-                    const std::string question = needs.question ? needs.question(request) : "";
-                    const bool allowed =
-                        ::MessageBoxW(live->window.hwnd(), widen(question).c_str(),
-                                      widen(live->window.settings().title).c_str(),
-                                      MB_YESNO | MB_ICONQUESTION) == IDYES;
-                    if (needs.on_permission_answer) needs.on_permission_answer(request, allowed);
-                    decision = allowed ? platform::PermissionDecision::Allow : platform::PermissionDecision::Deny;
-                }
-                args->put_State(decision == platform::PermissionDecision::Allow ? COREWEBVIEW2_PERMISSION_STATE_ALLOW
-                                                                                : COREWEBVIEW2_PERMISSION_STATE_DENY);
+                if (live) on_permission(live->backend, live->window.hwnd(), live->view.url(), false, args);
+                else args->put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
                 return S_OK;
             }),
         &token);
 
-    // Pop-ups: the core decides; a child window is not opened here yet, so
-    // what would be one goes to the system's browser.
+    // Pop-ups: the core decides between a child window, the system's
+    // browser and nothing.
     webview->add_NewWindowRequested(
         handler<ICoreWebView2NewWindowRequestedEventHandler, &IID_ICoreWebView2NewWindowRequestedEventHandler,
                 ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*>(
             [weak](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
                 auto live = weak.lock();
-                args->put_Handled(TRUE);
-                if (!live) return S_OK;
-                LPWSTR uri = nullptr;
-                args->get_Uri(&uri);
-                platform::PopupRequest request;
-                request.opener_url = live->view.url();
-                request.target_url = take(uri);
-                const auto& needs = live->backend.page_needs();
-                const auto decision =
-                    needs.on_popup_request ? needs.on_popup_request(request) : platform::PopupDecision::Refuse;
-                if (decision != platform::PopupDecision::Refuse) (void)live->backend.open_with_system(request.target_url);
+                if (!live) {
+                    args->put_Handled(TRUE);
+                    return S_OK;
+                }
+                on_new_window(live->backend, live->window.hwnd(), live->environment.get(), live->view.url(), false,
+                              args);
                 return S_OK;
             }),
         &token);
+
+    // The page's context menu, as the core arranges it.
+    Com<ICoreWebView2_11> webview11;
+    if (SUCCEEDED(webview->QueryInterface(IID_ICoreWebView2_11, reinterpret_cast<void**>(webview11.put()))) &&
+        webview11) {
+        webview11->add_ContextMenuRequested(
+            handler<ICoreWebView2ContextMenuRequestedEventHandler, &IID_ICoreWebView2ContextMenuRequestedEventHandler,
+                    ICoreWebView2*, ICoreWebView2ContextMenuRequestedEventArgs*>(
+                [weak](ICoreWebView2*, ICoreWebView2ContextMenuRequestedEventArgs* args) -> HRESULT {
+                    if (auto live = weak.lock())
+                        on_context_menu(live->backend, live->environment.get(), live->window.hwnd(), args);
+                    return S_OK;
+                }),
+            &token);
+    }
 
     // The engine's process ended: the core says what to load in its place.
     webview->add_ProcessFailed(
@@ -478,7 +1013,7 @@ void wire(const std::shared_ptr<Engine>& engine) {
         &token);
 
     // Downloads: written into a new hidden file, then given a name that
-    // replaces nothing; a download no service page started is cancelled.
+    // replaces nothing; a download the core does not accept is cancelled.
     Com<ICoreWebView2_4> webview4;
     if (SUCCEEDED(webview->QueryInterface(IID_ICoreWebView2_4, reinterpret_cast<void**>(webview4.put()))) &&
         webview4) {
@@ -486,64 +1021,8 @@ void wire(const std::shared_ptr<Engine>& engine) {
             handler<ICoreWebView2DownloadStartingEventHandler, &IID_ICoreWebView2DownloadStartingEventHandler,
                     ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs*>(
                 [weak](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) -> HRESULT {
-                    auto live = weak.lock();
-                    if (!live) return S_OK;
-                    const auto& needs = live->backend.page_needs();
-                    platform::DownloadRequest request;
-                    request.page_url = live->view.url();
-                    if (!needs.accept_download || !needs.accept_download(request) || !needs.download_folder ||
-                        !needs.download_temp || !needs.place_download) {
-                        args->put_Cancel(TRUE);
-                        return S_OK;
-                    }
-                    LPWSTR suggested_w = nullptr;
-                    args->get_ResultFilePath(&suggested_w);
-                    const std::filesystem::path suggested(widen(take(suggested_w)));
-                    const auto known = [](REFKNOWNFOLDERID id) {
-                        PWSTR path = nullptr;
-                        std::string out;
-                        if (SUCCEEDED(::SHGetKnownFolderPath(id, 0, nullptr, &path)) && path) out = narrow(path);
-                        ::CoTaskMemFree(path);
-                        return out;
-                    };
-                    const std::string home = known(FOLDERID_Profile);
-                    if (home.empty()) {  // no folder of the person's own to save into
-                        args->put_Cancel(TRUE);
-                        return S_OK;
-                    }
-                    const std::string folder = needs.download_folder(known(FOLDERID_Downloads), home);
-                    auto temp = needs.download_temp(folder);
-                    if (!temp) {
-                        args->put_Cancel(TRUE);
-                        return S_OK;
-                    }
-                    args->put_ResultFilePath(widen(*temp).c_str());
-                    args->put_Handled(TRUE);
-                    Com<ICoreWebView2DownloadOperation> operation;
-                    args->get_DownloadOperation(operation.put());
-                    if (!operation) return S_OK;
-                    const std::string name = narrow(suggested.filename().wstring());
-                    const std::string temp_path = *temp;
-                    EventRegistrationToken state_token{};
-                    operation->add_StateChanged(
-                        handler<ICoreWebView2StateChangedEventHandler, &IID_ICoreWebView2StateChangedEventHandler,
-                                ICoreWebView2DownloadOperation*, IUnknown*>(
-                            [weak, temp_path, folder, name](ICoreWebView2DownloadOperation* op, IUnknown*) -> HRESULT {
-                                COREWEBVIEW2_DOWNLOAD_STATE state{};
-                                op->get_State(&state);
-                                auto engine_now = weak.lock();
-                                if (state == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) return S_OK;
-                                if (state == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED && engine_now) {
-                                    const auto& hooks = engine_now->backend.page_needs();
-                                    if (auto placed = hooks.place_download(temp_path, folder, name); !placed)
-                                        std::fprintf(stderr, "%s\n", placed.error().c_str());
-                                } else {
-                                    std::error_code ignored;
-                                    std::filesystem::remove(std::filesystem::path(widen(temp_path)), ignored);
-                                }
-                                return S_OK;
-                            }),
-                        &state_token);
+                    if (auto live = weak.lock()) on_download(live->backend, live->view.url(), false, args);
+                    else args->put_Cancel(TRUE);
                     return S_OK;
                 }),
             &token);

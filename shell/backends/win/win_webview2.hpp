@@ -2,8 +2,9 @@
 // the document-start scripts guarded to the top document, the page-to-shell
 // channel on WebMessageReceived, the local origin served through a web
 // resource filter, the page-load notifications, permissions, downloads,
-// pop-ups and the recovery after the engine's process failed. Every decision
-// is the core's; this file only carries it out.
+// the page's context menu, pop-up child windows and the recovery after the
+// engine's process failed. Every decision is the core's; this file only
+// carries it out.
 #pragma once
 
 #include <string>

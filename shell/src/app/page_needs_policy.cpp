@@ -1,5 +1,7 @@
 #include "app/page_needs_policy.hpp"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -164,6 +166,14 @@ PopupDecision decide_popup(const platform::PopupRequest& request, std::string_vi
     if (!target || target->scheme != "https" || !may_go_to_system(request.target_url))
         return PopupDecision::Refuse;
     return PopupDecision::OpenChild;
+}
+
+PopupSize popup_window_size(std::optional<PopupSize> requested, PopupSize work_area) {
+    static constexpr int kDefaultWidth = 520, kDefaultHeight = 680, kSmallest = 100;
+    PopupSize size{kDefaultWidth, kDefaultHeight};
+    if (requested && requested->width > 0 && requested->height > 0) size = *requested;
+    auto fit = [](int value, int most) { return std::max(kSmallest, std::min(value, std::max(kSmallest, most))); };
+    return {fit(size.width, work_area.width), fit(size.height, work_area.height)};
 }
 
 bool is_local_page(std::string_view address, std::string_view local_origin) {

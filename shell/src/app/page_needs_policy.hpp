@@ -73,6 +73,17 @@ bool accept_download(const platform::DownloadRequest& request, std::string_view 
 platform::PopupDecision decide_popup(const platform::PopupRequest& request,
                                      std::string_view service_host);
 
+// The client size of a pop-up child window, in pixels: what the page asked
+// for (window.open's width and height) when it gave both, else 520 × 680; in
+// either case no smaller than 100 × 100 and no larger than the screen's work
+// area, so that the window is usable and whole on the screen.
+struct PopupSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const PopupSize&) const = default;
+};
+PopupSize popup_window_size(std::optional<PopupSize> requested, PopupSize work_area);
+
 // Whether `address` is one of the program's own pages (`local_origin` is the
 // backend's: a scheme of the program's own, or an http origin).
 bool is_local_page(std::string_view address, std::string_view local_origin);

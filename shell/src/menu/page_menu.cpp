@@ -23,6 +23,8 @@ bool keeps(PageEntry entry) {
         case PageEntry::CopyImageAddress:
         case PageEntry::CopyMediaAddress:
         case PageEntry::MediaControl:
+        case PageEntry::Undo:
+        case PageEntry::Redo:
         case PageEntry::Cut:
         case PageEntry::Copy:
         case PageEntry::Paste:

@@ -22,7 +22,7 @@ enum class PageEntry {
     // The page's history and loading
     GoBack, GoForward, Stop, Reload,
     // Editing
-    Cut, Copy, Paste, PasteAsPlainText, Delete, SelectAll,
+    Undo, Redo, Cut, Copy, Paste, PasteAsPlainText, Delete, SelectAll,
     InputMethods, Unicode, InsertEmoji, FontMenu, TextStyle,
     // Spelling
     SpellingGuess, NoGuessesFound, IgnoreSpelling, LearnSpelling, IgnoreGrammar,

@@ -129,4 +129,34 @@ std::string windows_item_text(const Item& item) {
     return {};
 }
 
+PageEntry windows_page_entry(std::string_view name) {
+    static constexpr std::pair<std::string_view, PageEntry> kNames[] = {
+        {"openLinkInNewWindow", PageEntry::OpenLinkInNewWindow},
+        {"saveLinkAs", PageEntry::DownloadLink},
+        {"copyLinkLocation", PageEntry::CopyLinkAddress},
+        {"copyImage", PageEntry::CopyImage},
+        {"copyImageLocation", PageEntry::CopyImageAddress},
+        {"saveImageAs", PageEntry::DownloadImage},
+        {"saveMediaAs", PageEntry::DownloadMedia},
+        {"back", PageEntry::GoBack},
+        {"forward", PageEntry::GoForward},
+        {"reload", PageEntry::Reload},
+        {"undo", PageEntry::Undo},
+        {"redo", PageEntry::Redo},
+        {"cut", PageEntry::Cut},
+        {"copy", PageEntry::Copy},
+        {"paste", PageEntry::Paste},
+        {"pasteAndMatchStyle", PageEntry::PasteAsPlainText},
+        {"selectAll", PageEntry::SelectAll},
+        {"emoji", PageEntry::InsertEmoji},
+        {"inspectElement", PageEntry::InspectElement},
+    };
+    for (const auto& [known, entry] : kNames)
+        if (known == name) return entry;
+    // Among them "saveAs", "print", "share", "createQrCode", "webCapture":
+    // the page saved, printed or sent elsewhere, which is not this menu's
+    // business.
+    return PageEntry::Unknown;
+}
+
 }  // namespace brivane::menu

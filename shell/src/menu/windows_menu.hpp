@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "menu/menu_model.hpp"
+#include "menu/page_menu.hpp"
 
 namespace brivane::menu {
 
@@ -42,6 +43,11 @@ struct WindowsEntry {
     bool acts = true;
 };
 WindowsEntry windows_entry(Predefined entry);
+
+// An entry of the page's context menu as the Windows engine names it
+// ("copyLinkLocation", "saveImageAs", ...); a name it does not know is
+// Unknown, so a new engine's entry goes.
+PageEntry windows_page_entry(std::string_view name);
 
 // The whole text of one menu item: the label, then a tab and the shortcut
 // when it has one.

@@ -204,6 +204,28 @@ TEST(PageNeeds, PopupsByOpenerTargetAndName) {
               PopupDecision::OpenChild);
 }
 
+TEST(PageNeeds, APopupWindowHasTheAskedSizeWithinTheScreen) {
+    const PopupSize screen{1920, 1040};
+    struct Row {
+        std::optional<PopupSize> asked;
+        PopupSize work_area;
+        PopupSize want;
+    };
+    const std::vector<Row> rows = {
+        {std::nullopt, screen, {520, 680}},
+        {PopupSize{600, 700}, screen, {600, 700}},
+        {PopupSize{600, 0}, screen, {520, 680}},      // half a size is none
+        {PopupSize{-5, 700}, screen, {520, 680}},
+        {PopupSize{20, 30}, screen, {100, 100}},
+        {PopupSize{5000, 3000}, screen, {1920, 1040}},
+        {std::nullopt, {800, 600}, {520, 600}},
+        {std::nullopt, {0, 0}, {100, 100}},            // no screen known
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(popup_window_size(row.asked, row.work_area), row.want)
+            << (row.asked ? row.asked->width : -1) << "x" << (row.asked ? row.asked->height : -1);
+}
+
 TEST(PageNeeds, OnlyTheProgramAndItsOwnPagesLoadItsPages) {
     constexpr const char* kLocal = "brivane://localhost";
     constexpr const char* kLauncher = "brivane://localhost/index.html";

@@ -25,6 +25,7 @@ TEST(PageMenu, KeepsEditingSpellingAndCopyingDropsWindowsDownloadsAndNavigation)
         {E::OpenFrameInNewWindow, false},
         {E::GoBack, false},            {E::GoForward, false},
         {E::Stop, false},              {E::Reload, false},
+        {E::Undo, true},               {E::Redo, true},
         {E::Cut, true},                {E::Copy, true},
         {E::Paste, true},              {E::PasteAsPlainText, true},
         {E::Delete, true},             {E::SelectAll, true},

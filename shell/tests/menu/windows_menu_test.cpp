@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "menu/menu.hpp"
+#include "menu/page_menu.hpp"
 #include "menu/windows_menu.hpp"
 
 namespace brivane::menu {
@@ -78,6 +82,30 @@ TEST(WindowsMenu, PredefinedEntriesCarryTheWindowsLabelsAndKeys) {
         EXPECT_EQ(windows_entry(c.entry).in_accelerator_table, c.in_table) << predefined_id(c.entry);
         EXPECT_EQ(windows_entry(c.entry).acts, c.acts) << predefined_id(c.entry);
     }
+}
+
+// The Windows engine's own entries, by its names, meet the same rule as
+// the other engine's: on a link, the menu offers the program's two entries
+// and keeps copying, never a new window or a download.
+TEST(WindowsMenu, TheEnginesContextEntriesAreJudgedByTheirNames) {
+    const std::vector<std::string> names = {"openLinkInNewWindow", "saveLinkAs", "copyLinkLocation",
+                                            "copy", "saveAs", "print", "undo", "inspectElement",
+                                            "futureEntry", ""};
+    std::vector<PageEntry> entries;
+    for (const std::string& name : names) entries.push_back(windows_page_entry(name));
+    EXPECT_EQ(entries, (std::vector<PageEntry>{PageEntry::OpenLinkInNewWindow, PageEntry::DownloadLink,
+                                               PageEntry::CopyLinkAddress, PageEntry::Copy,
+                                               PageEntry::Unknown, PageEntry::Unknown, PageEntry::Undo,
+                                               PageEntry::InspectElement, PageEntry::Unknown,
+                                               PageEntry::Unknown}));
+    std::vector<std::string> shown;
+    for (const PageMenuSlot& slot : arrange_page_menu(entries, {true, true})) {
+        if (slot.own) shown.emplace_back(label(*slot.own));
+        else if (slot.proposed) shown.push_back(names[*slot.proposed]);
+        else shown.emplace_back("-");
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Open Link in Browser", "Copy Link Address", "-", "copy", "undo",
+                                               "inspectElement"}));
 }
 
 }  // namespace
