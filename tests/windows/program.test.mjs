@@ -61,6 +61,15 @@ function geometry(id) {
   return { width: get('Width'), height: get('Height'), mapped: /IsViewable/.test(info) };
 }
 
+// The colour of one pixel of a window, as "#RRGGBB".
+function pixel(id, left, top) {
+  const text = x('import', '-window', id, '-crop', `1x1+${left}+${top}`, '+repage', '-depth', '8', 'txt:-');
+  return ((text.match(/#[0-9A-F]{6}\b/i) || [])[0] || '').toUpperCase();
+}
+
+// The window's colour below the notice, near its bottom left corner.
+const canvas = (id) => pixel(id, 4, geometry(id).height - 4);
+
 before(async () => {
   work = fs.mkdtempSync(path.join(os.tmpdir(), 'brivane-windows-'));
   // Wine's prefix is made once per run, beside the test's other files.
@@ -103,6 +112,10 @@ test('the window, its accelerators, the missing-runtime notice, a second start, 
     assert.ok(g.height > 820 && g.height < 860, `height ${g.height}: 820 and one menu line`);
   });
 
+  await t.test('the window shows the settings\' colour in the light app mode', async () => {
+    assert.equal(canvas(id), '#F5F2EA');
+  });
+
   await t.test('the download button hands the download page to the system handler', async () => {
     press(id, 'space');
     const opened = await until('the handler', () => {
@@ -134,4 +147,21 @@ test('the window, its accelerators, the missing-runtime notice, a second start, 
     const code = await Promise.race([first.done, sleep(30000).then(() => 'still running')]);
     assert.equal(code, 0, first.output);
   });
+});
+
+test('in the dark app mode the window shows the dark canvas', { timeout: 180000 }, async () => {
+  // What a person sets under Personalization > Colours, in this test's prefix.
+  const reg = spawn(wineRun, [path.join(work, 'prefix'), 'reg', 'add',
+    'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize',
+    '/v', 'AppsUseLightTheme', '/t', 'REG_DWORD', '/d', '0', '/f'], { env, stdio: 'ignore' });
+  assert.equal(await new Promise((resolve) => reg.on('exit', resolve)), 0, 'reg add');
+  const program = start();
+  const [id] = await until('the window titled Brivane', () => {
+    const ids = windowsNamed(settings.product_name);
+    return ids.length ? ids : null;
+  }, 90000);
+  await until('the dark canvas', () => canvas(id) === '#1B1B18', 15000).catch(() => {});
+  assert.equal(canvas(id), '#1B1B18');
+  press(id, 'alt+F4');
+  assert.equal(await Promise.race([program.done, sleep(30000).then(() => 'still running')]), 0, program.output);
 });

@@ -1,5 +1,6 @@
 #include "win_backend.hpp"
 
+#include <dwmapi.h>
 #include <objbase.h>
 #include <shlobj.h>
 
@@ -93,6 +94,20 @@ void press(WORD key, bool control) {
     ::SendInput(n, inputs, sizeof(INPUT));
 }
 
+// The title bar's dark variant (DWMWA_USE_IMMERSIVE_DARK_MODE, which older
+// headers do not name).
+constexpr DWORD kUseImmersiveDarkMode = 20;
+
+// The person's app mode: HKCU's AppsUseLightTheme; nothing when it is not set.
+std::optional<std::uint32_t> apps_use_light_theme() {
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    if (::RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                       L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- window
@@ -118,7 +133,10 @@ DWORD WinWindow::style() const {
 Result<void> WinWindow::create() {
     const std::wstring class_name = widen(main_window_class(backend_.settings().identifier) +
                                           (settings_.label == "main" ? "" : "." + settings_.label));
-    const Rgba& bg = settings_.background;
+    // The person's app mode, read once: the window's colour before the page
+    // paints and its title bar follow it, as the pages' colour scheme does.
+    scheme_ = look::windows_color_scheme(apps_use_light_theme());
+    const Rgba bg = look::window_colour(scheme_, settings_.background);
     background_ = ::CreateSolidBrush(RGB(bg.r, bg.g, bg.b));
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -140,6 +158,11 @@ Result<void> WinWindow::create() {
                                   instance(), this);
     if (!hwnd) return fail("cannot create the window: error " + std::to_string(::GetLastError()));
     hwnd_ = hwnd;
+    if (scheme_ == look::ColorScheme::Dark) {
+        // A system without dark title bars ignores the request.
+        const BOOL dark = TRUE;
+        ::DwmSetWindowAttribute(hwnd_, kUseImmersiveDarkMode, &dark, sizeof dark);
+    }
     fit_client_area();
     return {};
 }
@@ -228,6 +251,8 @@ LRESULT WinWindow::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
             return 0;
         case WM_CTLCOLORSTATIC:
             ::SetBkMode(reinterpret_cast<HDC>(wparam), TRANSPARENT);
+            // On the dark canvas the notice is written in the light canvas's colour.
+            if (scheme_ == look::ColorScheme::Dark) ::SetTextColor(reinterpret_cast<HDC>(wparam), RGB(245, 242, 234));
             return reinterpret_cast<LRESULT>(background_);
         case WM_COMMAND:
             if (LOWORD(wparam) == kDownloadButtonId && HIWORD(wparam) == BN_CLICKED) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "look/color_scheme.hpp"
 #include "platform/platform.hpp"
 
 namespace brivane::win {
@@ -41,7 +42,7 @@ public:
 
     const std::string& label() const override { return settings_.label; }
     std::string title() const override;
-    std::string theme() const override { return "light"; }
+    std::string theme() const override { return std::string(look::scheme_name(scheme_)); }
     std::optional<platform::Position> inner_position() const override;
     std::optional<platform::Position> outer_position() const override;
     platform::Size inner_size() const override;
@@ -77,6 +78,7 @@ private:
     WinBackend& backend_;
     WindowSettings settings_;
     HWND hwnd_ = nullptr;
+    look::ColorScheme scheme_ = look::ColorScheme::Light;
     HBRUSH background_ = nullptr;
     HFONT font_ = nullptr;
     HWND notice_ = nullptr;

@@ -23,6 +23,12 @@ ColorScheme color_scheme_for(const DesktopAppearance& desktop) {
     return ColorScheme::Light;
 }
 
+ColorScheme windows_color_scheme(std::optional<std::uint32_t> apps_use_light_theme) {
+    return apps_use_light_theme == 0u ? ColorScheme::Dark : ColorScheme::Light;
+}
+
+std::string_view scheme_name(ColorScheme scheme) { return scheme == ColorScheme::Dark ? "dark" : "light"; }
+
 Rgba window_colour(ColorScheme scheme, const Rgba& light) {
     // The launcher's canvas in dark (#1b1b18), so its first dark frame
     // follows the window's colour without a flash.

@@ -39,6 +39,14 @@ bool theme_is_dark(std::string_view theme);
 // else as GNOME's key says; light otherwise.
 ColorScheme color_scheme_for(const DesktopAppearance& desktop);
 
+// On Windows: the person's app mode, the registry's AppsUseLightTheme value
+// (0 dark, anything else light); light when it is missing (before that
+// setting existed, everything was light).
+ColorScheme windows_color_scheme(std::optional<std::uint32_t> apps_use_light_theme);
+
+// "light" or "dark", as a window reports its theme.
+std::string_view scheme_name(ColorScheme scheme);
+
 // The window's colour for a scheme: `light` (the window's setting) in light,
 // the launcher's dark canvas in dark.
 Rgba window_colour(ColorScheme scheme, const Rgba& light);

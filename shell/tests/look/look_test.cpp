@@ -116,6 +116,14 @@ TEST(ColorScheme, DarkWhereTheThemeOrTheDesktopSaysSo) {
     EXPECT_EQ(window_colour(S::Dark, cream), (Rgba{27, 27, 24, 255}));
 }
 
+TEST(ColorScheme, WindowsAppModeFromItsRegistryValue) {
+    EXPECT_EQ(windows_color_scheme(0u), ColorScheme::Dark);
+    EXPECT_EQ(windows_color_scheme(1u), ColorScheme::Light);
+    EXPECT_EQ(windows_color_scheme(7u), ColorScheme::Light);
+    EXPECT_EQ(windows_color_scheme(std::nullopt), ColorScheme::Light);
+    EXPECT_EQ(scheme_name(ColorScheme::Dark), "dark");
+    EXPECT_EQ(scheme_name(ColorScheme::Light), "light");
+}
+
 }  // namespace
 }  // namespace brivane::look
-
