@@ -516,6 +516,70 @@ void on_context_menu(WinBackend& backend, ICoreWebView2Environment* environment,
     if (!rework_menu(items.get(), environment9.get(), on, own)) args->put_Handled(TRUE);
 }
 
+// ---------------------------------------------------------------- local origin
+
+// One request to the local origin: answered by the core's handler on a
+// worker of the system's thread pool, so a large page never holds up the
+// window, and handed back to the engine on the main thread, where its
+// objects live.
+struct LocalRequest {
+    WinBackend* backend = nullptr;
+    std::weak_ptr<Engine> engine;
+    platform::LocalHandler serve;
+    std::string address;
+    Com<ICoreWebView2WebResourceRequestedEventArgs> args;
+    Com<ICoreWebView2Deferral> deferral;
+    platform::Response response;
+};
+
+void answer_local(LocalRequest& job) {
+    if (auto live = job.engine.lock(); live && live->environment) {
+        Com<IStream> body(::SHCreateMemStream(reinterpret_cast<const BYTE*>(job.response.body.data()),
+                                              static_cast<UINT>(job.response.body.size())));
+        std::string headers;
+        for (const auto& [name, value] : job.response.headers) headers += name + ": " + value + "\r\n";
+        Com<ICoreWebView2WebResourceResponse> reply;
+        live->environment->CreateWebResourceResponse(body.get(), job.response.status,
+                                                    job.response.status == 200 ? L"OK" : L"Not Found",
+                                                    widen(headers).c_str(), reply.put());
+        job.args->put_Response(reply.get());
+    }
+    if (job.deferral) job.deferral->Complete();
+}
+
+void CALLBACK serve_on_worker(PTP_CALLBACK_INSTANCE, void* context) {
+    auto* job = static_cast<LocalRequest*>(context);
+    if (job->serve) job->response = job->serve(job->address);
+    else job->response.status = 404;
+    // The engine's objects are touched and released on the main thread only
+    // (nothing here holds the engine itself); once the event loop is gone
+    // the program is ending and the request is left as it is.
+    job->backend->post([job] {
+        std::unique_ptr<LocalRequest> owned(job);
+        answer_local(*owned);
+    });
+}
+
+void serve_local(const std::shared_ptr<Engine>& engine, const std::string& address,
+                 ICoreWebView2WebResourceRequestedEventArgs* args) {
+    auto job = std::make_unique<LocalRequest>();
+    job->backend = &engine->backend;
+    job->engine = engine;
+    job->serve = engine->backend.local_handler();
+    job->address = address;
+    args->AddRef();
+    job->args = Com<ICoreWebView2WebResourceRequestedEventArgs>(args);
+    if (SUCCEEDED(args->GetDeferral(job->deferral.put())) && job->deferral &&
+        ::TrySubmitThreadpoolCallback(serve_on_worker, job.get(), nullptr)) {
+        job.release();  // the worker, then the main thread, own it now
+        return;
+    }
+    // No worker to be had: answered here, at once.
+    if (job->serve) job->response = job->serve(address);
+    else job->response.status = 404;
+    answer_local(*job);
+}
+
 // ---------------------------------------------------------------- pop-ups
 
 // A pop-up child window: a small window owned by the program's window,
@@ -879,18 +943,7 @@ void wire(const std::shared_ptr<Engine>& engine) {
                 const std::string address = take(uri);
                 const std::string origin = live->backend.local_origin() + "/";
                 if (address.compare(0, origin.size(), origin) != 0) return S_OK;
-                platform::Response response;
-                if (const auto& serve = live->backend.local_handler()) response = serve(address);
-                else response.status = 404;
-                Com<IStream> body(::SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()),
-                                                      static_cast<UINT>(response.body.size())));
-                std::string headers;
-                for (const auto& [name, value] : response.headers) headers += name + ": " + value + "\r\n";
-                Com<ICoreWebView2WebResourceResponse> reply;
-                live->environment->CreateWebResourceResponse(body.get(), response.status,
-                                                            response.status == 200 ? L"OK" : L"Not Found",
-                                                            widen(headers).c_str(), reply.put());
-                args->put_Response(reply.get());
+                serve_local(live, address, args);
                 return S_OK;
             }),
         &token);
