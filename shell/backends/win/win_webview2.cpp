@@ -19,7 +19,9 @@
 #include <memory>
 #include <utility>
 
+#include "app/frame_witness.hpp"
 #include "app/page_needs_policy.hpp"
+#include "backends/win/frame_report.js.hpp"
 #include "menu/page_menu.hpp"
 #include "menu/windows_menu.hpp"
 #include "util/json_text.hpp"
@@ -88,6 +90,9 @@ std::string take(LPWSTR text) {
     ::CoTaskMemFree(text);
     return out;
 }
+
+// The clock the frame witness counts the person's acts by.
+std::int64_t now_ms() { return static_cast<std::int64_t>(::GetTickCount64()); }
 
 std::filesystem::path program_folder() {
     std::wstring path(MAX_PATH, L'\0');
@@ -175,6 +180,22 @@ struct Engine {
     Com<ICoreWebView2> webview;
     std::uint64_t document = 0;
     bool alive = true;
+    // What the documents of the top document have said about themselves,
+    // and the run's secret their reports carry (frame_report.js).
+    FrameWitness witness;
+    std::string frame_key;
+    // The address the program itself sends the view to (its start, a
+    // recovery): that navigation is the program's, not a page's.
+    std::string program_load;
+    // The top document's navigation under way and whether a click or key
+    // (or the program) is behind it, kept across its redirects.
+    std::uint64_t navigation_id = 0;
+    bool navigation_by_person = false;
+
+    void load_as_program(const std::string& url) {
+        program_load = url;
+        if (webview) webview->Navigate(widen(url).c_str());
+    }
 
     void run_script(const std::string& script) {
         if (webview) webview->ExecuteScript(widen(script).c_str(), nullptr);
@@ -252,7 +273,7 @@ bool start_webview2(WinBackend& backend, WinWindow& window, WinWebView& view, co
     if (!webview2_runtime_available()) return false;
     auto create = loader_function<CreateEnvironmentFn>("CreateCoreWebView2EnvironmentWithOptions");
     if (!create) return false;
-    auto engine = std::make_shared<Engine>(Engine{backend, window, view, url, {}, {}, {}, 0, true});
+    auto engine = std::make_shared<Engine>(Engine{backend, window, view, url, {}, {}, {}, 0, true, {}, {}, {}, 0, false});
     view.set_engine(engine);
     const std::filesystem::path data = user_data_folder(backend.settings().identifier);
     std::weak_ptr<Engine> weak = engine;
@@ -830,8 +851,11 @@ void wire_popup(const std::shared_ptr<Popup>& popup) {
             LPWSTR uri = nullptr;
             args->get_Uri(&uri);
             const auto& refuse = live->backend.page_needs().refuse_navigation;
-            if (refuse && refuse(platform::NavigationRequest{live->url, take(uri), false, false}))
+            if (!refuse) return S_OK;
+            if (auto why = refuse(platform::NavigationRequest{live->url, take(uri), false, false})) {
+                std::fprintf(stderr, "navigation: %s\n", why->c_str());
                 args->put_Cancel(TRUE);
+            }
             return S_OK;
         });
     webview->add_NavigationStarting(starting.get(), &token);
@@ -901,6 +925,119 @@ void wire_popup(const std::shared_ptr<Popup>& popup) {
 
 namespace {
 
+// ---------------------------------------------------------------- frames and navigation
+
+bool back_or_forward(ICoreWebView2NavigationStartingEventArgs* args) {
+    Com<ICoreWebView2NavigationStartingEventArgs3> kinded;
+    COREWEBVIEW2_NAVIGATION_KIND kind = COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT;
+    if (SUCCEEDED(args->QueryInterface(IID_ICoreWebView2NavigationStartingEventArgs3,
+                                       reinterpret_cast<void**>(kinded.put()))) &&
+        kinded)
+        kinded->get_NavigationKind(&kind);
+    return kind == COREWEBVIEW2_NAVIGATION_KIND_BACK_OR_FORWARD;
+}
+
+// The pop-up child windows the window `owner` holds open.
+int open_popups_of(HWND owner) {
+    int open = 0;
+    for (const auto& [hwnd, popup] : popups())
+        if (::GetWindow(hwnd, GW_OWNER) == owner) ++open;
+    return open;
+}
+
+// A report posted by frame_report.js through a document's channel; the
+// engine names the document that sent it. Counted only with the run's key.
+bool take_frame_report(Engine& engine, ICoreWebView2WebMessageReceivedEventArgs* args, const std::string& message,
+                       bool top) {
+    if (message.compare(0, engine.frame_key.size(), engine.frame_key) != 0) return false;
+    LPWSTR source = nullptr;
+    args->get_Source(&source);
+    if (auto report = read_posted_frame_report(message, engine.frame_key, take(source), top))
+        engine.witness.report(*report, now_ms());
+    return true;
+}
+
+// Every navigation of the view's top document, as it starts and at each
+// redirect: the program's own pages only for the program's own pages (and
+// the program), and where a service page's window may go. A refused one goes
+// nowhere and says why in one line.
+void judge_main_navigation(Engine& engine, ICoreWebView2NavigationStartingEventArgs* args) {
+    const auto& needs = engine.backend.page_needs();
+    LPWSTR uri = nullptr;
+    args->get_Uri(&uri);
+    platform::NavigationRequest navigation;
+    navigation.current_url = engine.view.url();
+    navigation.target_url = take(uri);
+    navigation.back_forward = back_or_forward(args);
+    navigation.by_program = !engine.program_load.empty() && navigation.target_url == engine.program_load;
+    if (navigation.by_program) engine.program_load.clear();
+    // A redirect carries on the navigation that started it, with its click.
+    UINT64 id = 0;
+    BOOL redirected = FALSE, by_person = FALSE;
+    args->get_NavigationId(&id);
+    args->get_IsRedirected(&redirected);
+    args->get_IsUserInitiated(&by_person);
+    const bool acted = by_person != FALSE || navigation.back_forward || navigation.by_program;
+    if (!redirected || id != engine.navigation_id) engine.navigation_by_person = acted;
+    else engine.navigation_by_person = engine.navigation_by_person || acted;
+    engine.navigation_id = id;
+
+    std::optional<std::string> why;
+    if (needs.refuse_navigation) why = needs.refuse_navigation(navigation);
+    if (!why && needs.refuse_main_navigation) {
+        platform::MainNavigation main;
+        main.current_url = navigation.current_url;
+        main.target_url = navigation.target_url;
+        main.user_gesture = engine.navigation_by_person;
+        main.popup_open = open_popups_of(engine.window.hwnd()) > 0;
+        main.frames = engine.witness.facts(now_ms());
+        why = needs.refuse_main_navigation(main);
+    }
+    if (!why) return;
+    std::fprintf(stderr, "navigation: %s\n", why->c_str());
+    args->put_Cancel(TRUE);
+}
+
+// A frame's navigation: the program's own pages stay the program's. One that
+// goes ahead puts a document of its target's origin into the page at once,
+// before that document can report itself.
+void judge_frame_navigation(Engine& engine, ICoreWebView2NavigationStartingEventArgs* args) {
+    LPWSTR uri = nullptr;
+    args->get_Uri(&uri);
+    platform::NavigationRequest navigation;
+    navigation.current_url = engine.view.url();
+    navigation.target_url = take(uri);
+    navigation.back_forward = back_or_forward(args);
+    if (const auto& refuse = engine.backend.page_needs().refuse_navigation) {
+        if (auto why = refuse(navigation)) {
+            std::fprintf(stderr, "navigation: %s\n", why->c_str());
+            args->put_Cancel(TRUE);
+            return;
+        }
+    }
+    if (auto report = frame_navigation_report(navigation.target_url)) engine.witness.report(*report, now_ms());
+}
+
+// A child frame's own channel carries its document's reports (and nothing
+// else: the page-to-shell channel is the top document's alone).
+void watch_frame(const std::weak_ptr<Engine>& weak, ICoreWebView2Frame* frame) {
+    Com<ICoreWebView2Frame2> frame2;
+    if (FAILED(frame->QueryInterface(IID_ICoreWebView2Frame2, reinterpret_cast<void**>(frame2.put()))) || !frame2)
+        return;
+    EventRegistrationToken token{};
+    auto received = held_handler<ICoreWebView2FrameWebMessageReceivedEventHandler,
+                                 &IID_ICoreWebView2FrameWebMessageReceivedEventHandler, ICoreWebView2Frame*,
+                                 ICoreWebView2WebMessageReceivedEventArgs*>(
+        [weak](ICoreWebView2Frame*, ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
+            auto live = weak.lock();
+            LPWSTR posted = nullptr;
+            if (!live || FAILED(args->TryGetWebMessageAsString(&posted))) return S_OK;
+            take_frame_report(*live, args, take(posted), false);
+            return S_OK;
+        });
+    frame2->add_WebMessageReceived(received.get(), &token);
+}
+
 void wire(const std::shared_ptr<Engine>& engine) {
     WinBackend& backend = engine->backend;
     ICoreWebView2* webview = engine->webview.get();
@@ -923,6 +1060,11 @@ void wire(const std::shared_ptr<Engine>& engine) {
         settings->put_IsStatusBarEnabled(FALSE);
     }
 
+    // Every document of every frame reports itself first (frame_report.js),
+    // before the page's own scripts and the program's.
+    engine->frame_key = new_token();
+    webview->AddScriptToExecuteOnDocumentCreated(
+        widen("(" + std::string(kFrameReportScript) + ")(" + json_string(engine->frame_key) + ");").c_str(), nullptr);
     webview->AddScriptToExecuteOnDocumentCreated(
         widen(top_document_script(backend.page_scripts(), backend.shell_scripts())).c_str(), nullptr);
 
@@ -958,9 +1100,11 @@ void wire(const std::shared_ptr<Engine>& engine) {
                 if (!live) return S_OK;
                 LPWSTR posted = nullptr;
                 if (FAILED(args->TryGetWebMessageAsString(&posted))) return S_OK;  // not a text: no call
+                const std::string posted_text = take(posted);
+                if (take_frame_report(*live, args, posted_text, true)) return S_OK;
                 std::uint64_t id = 0;
                 std::string text;
-                if (!parse_call(take(posted), id, text)) return S_OK;
+                if (!parse_call(posted_text, id, text)) return S_OK;
                 const auto& hooks = live->backend.hooks();
                 if (!hooks.on_ipc_message) return S_OK;
                 platform::IpcMessage message;
@@ -982,6 +1126,7 @@ void wire(const std::shared_ptr<Engine>& engine) {
                 auto live = weak.lock();
                 if (!live) return S_OK;
                 ++live->document;
+                live->witness.committed();
                 LPWSTR source = nullptr;
                 sender->get_Source(&source);
                 live->view.committed(take(source), live->document);
@@ -1059,8 +1204,7 @@ void wire(const std::shared_ptr<Engine>& engine) {
                     return S_OK;
                 const auto& hook = live->backend.hooks().on_web_process_ended;
                 if (!hook) return S_OK;
-                if (auto next = hook(live->view, platform::ProcessEnd::Crashed))
-                    live->webview->Navigate(widen(*next).c_str());
+                if (auto next = hook(live->view, platform::ProcessEnd::Crashed)) live->load_as_program(*next);
                 return S_OK;
             }),
         &token);
@@ -1101,7 +1245,39 @@ void wire(const std::shared_ptr<Engine>& engine) {
             }),
         &token);
 
-    webview->Navigate(widen(engine->start_url).c_str());
+    // Where the top document and every frame may go.
+    webview->add_NavigationStarting(
+        handler<ICoreWebView2NavigationStartingEventHandler, &IID_ICoreWebView2NavigationStartingEventHandler,
+                ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>(
+            [weak](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+                if (auto live = weak.lock()) judge_main_navigation(*live, args);
+                else args->put_Cancel(TRUE);
+                return S_OK;
+            }),
+        &token);
+    webview->add_FrameNavigationStarting(
+        handler<ICoreWebView2NavigationStartingEventHandler, &IID_ICoreWebView2NavigationStartingEventHandler,
+                ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>(
+            [weak](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+                if (auto live = weak.lock()) judge_frame_navigation(*live, args);
+                else args->put_Cancel(TRUE);
+                return S_OK;
+            }),
+        &token);
+    // The frames' reports come through each frame's own channel.
+    if (webview4) {
+        webview4->add_FrameCreated(
+            handler<ICoreWebView2FrameCreatedEventHandler, &IID_ICoreWebView2FrameCreatedEventHandler, ICoreWebView2*,
+                    ICoreWebView2FrameCreatedEventArgs*>(
+                [weak](ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs* args) -> HRESULT {
+                    Com<ICoreWebView2Frame> frame;
+                    if (SUCCEEDED(args->get_Frame(frame.put())) && frame) watch_frame(weak, frame.get());
+                    return S_OK;
+                }),
+            &token);
+    }
+
+    engine->load_as_program(engine->start_url);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/url.hpp"
+
 namespace brivane {
 namespace {
 
@@ -11,6 +13,16 @@ constexpr std::size_t kMaxReportBytes = 8192;
 constexpr std::size_t kMaxOrigins = 32;      // a document and its ancestors
 constexpr std::size_t kMaxPresent = 256;     // distinct origins kept per top document
 constexpr std::size_t kMaxActivations = 64;  // kept within the activation time
+
+// "scheme://host[:port]" of an http(s) address; empty for anything else.
+std::string web_origin(std::string_view address) {
+    auto parts = url::parse(address);
+    if (!parts || parts->host.empty() || (parts->scheme != "http" && parts->scheme != "https")) return {};
+    std::string origin = parts->scheme + "://" + parts->host;
+    if (parts->port && *parts->port != url::default_port(parts->scheme))
+        origin += ":" + std::to_string(*parts->port);
+    return origin;
+}
 
 void add_unique(std::vector<std::string>& into, const std::string& origin) {
     if (std::find(into.begin(), into.end(), origin) == into.end()) into.push_back(origin);
@@ -75,6 +87,28 @@ std::optional<platform::FrameReport> read_frame_report(std::string_view text) {
         report.in_popup = popup->get<bool>();
     }
     return report;
+}
+
+std::optional<platform::FrameReport> read_posted_frame_report(std::string_view message, std::string_view key,
+                                                              std::string_view source_url, bool top) {
+    // A key too short to be secret proves nothing.
+    if (key.size() < 16 || message.size() <= key.size() || message.compare(0, key.size(), key) != 0 ||
+        message[key.size()] != ' ')
+        return std::nullopt;
+    auto report = read_frame_report(message.substr(key.size() + 1));
+    if (!report) return std::nullopt;
+    // The program's windows of this engine hold no pop-up's documents.
+    if (report->in_popup) return std::nullopt;
+    if (top != (report->origins.size() == 1)) return std::nullopt;
+    const std::string source = web_origin(source_url);
+    if (!source.empty() && report->origins.front() != source) return std::nullopt;
+    return report;
+}
+
+std::optional<platform::FrameReport> frame_navigation_report(std::string_view target_url) {
+    std::string origin = web_origin(target_url);
+    if (origin.empty()) return std::nullopt;
+    return platform::FrameReport{platform::FrameReport::Kind::Document, {std::move(origin)}, false};
 }
 
 }  // namespace brivane

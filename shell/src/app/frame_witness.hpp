@@ -42,4 +42,22 @@ private:
 // Nothing for anything else; the text is bounded before it is read.
 std::optional<platform::FrameReport> read_frame_report(std::string_view text);
 
+// A report from an engine whose frame script runs in the page's own world
+// (WebView2 has no world of the program's own). The script takes the
+// engine's posting function and reads the document's origins before any
+// page script runs, and holds the run's secret `key` where no page script
+// can read it; it posts "<key> <report>". Anything without the key is the
+// page's own text. The engine names the document that posted: when that
+// address has an origin, the report's own origin must be it. `top`: it came
+// through the top document's channel, so it names no ancestor; a child
+// frame's names at least one.
+std::optional<platform::FrameReport> read_posted_frame_report(std::string_view message, std::string_view key,
+                                                              std::string_view source_url, bool top);
+
+// What a frame's navigation as the engine starts it tells before its
+// document can report: a document of the target's origin will be in the
+// page. Nothing for an address without an http(s) origin (about:blank,
+// data:, blob:), whose document reports itself.
+std::optional<platform::FrameReport> frame_navigation_report(std::string_view target_url);
+
 }  // namespace brivane

@@ -328,6 +328,54 @@ TEST(PageNeeds, FrameReportsTellWhoIsInThePageAndWhereThePersonActed) {
     EXPECT_FALSE(read_frame_report(std::string(9000, ' ') + R"({"kind":"document","origins":["a"]})"));
 }
 
+TEST(PageNeeds, PostedFrameReportsCountOnlyWithTheKeyAndTheEnginesSource) {
+    const std::string key = "0123456789abcdef0123456789abcdef";
+    const std::string top = key + R"( {"kind":"activation","origins":["https://chat.brivane.ai"]})";
+    const std::string child = key + R"( {"kind":"document","origins":["https://other.test","https://chat.brivane.ai"]})";
+    struct Case {
+        std::string message;
+        const char* source;
+        bool top;
+        bool read;
+    };
+    const Case cases[] = {
+        {top, "https://chat.brivane.ai/c/1", true, true},
+        {child, "https://other.test/embed?x=1", false, true},
+        // The engine names the document; a report stating another origin is a lie.
+        {top, "https://evil.test/", true, false},
+        {child, "https://chat.brivane.ai/", false, false},
+        // A frame's document names its ancestors; the top document names none.
+        {top, "https://chat.brivane.ai/", false, false},
+        {child, "https://other.test/", true, false},
+        // An address without an origin of its own: the report's word stands.
+        {key + R"( {"kind":"document","origins":["null","https://chat.brivane.ai"]})", "about:blank", false, true},
+        // The page's own posts: no key, a wrong key, the key without the space.
+        {R"({"kind":"activation","origins":["https://chat.brivane.ai"]})", "https://chat.brivane.ai/", true, false},
+        {"fedcba9876543210fedcba9876543210" + top.substr(key.size()), "https://chat.brivane.ai/", true, false},
+        {key + top.substr(key.size() + 1), "https://chat.brivane.ai/", true, false},
+        {key, "https://chat.brivane.ai/", true, false},
+        {key + " " + R"({"kind":"activation","origins":["https://chat.brivane.ai"],"popup":true})",
+         "https://chat.brivane.ai/", true, false},
+        {key + " {", "https://chat.brivane.ai/", true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(read_posted_frame_report(c.message, key, c.source, c.top).has_value(), c.read)
+            << c.message << " from " << c.source;
+    // A key too short to be a secret accepts nothing.
+    EXPECT_FALSE(read_posted_frame_report(R"(k {"kind":"document","origins":["https://chat.brivane.ai"]})", "k",
+                                          "https://chat.brivane.ai/", true));
+
+    // A frame's navigation names its origin before the document can.
+    const auto going = frame_navigation_report("https://Other.test:443/embed");
+    ASSERT_TRUE(going);
+    EXPECT_EQ(going->origins, std::vector<std::string>{kOther});
+    EXPECT_EQ(going->kind, platform::FrameReport::Kind::Document);
+    EXPECT_EQ(frame_navigation_report("http://other.test:8080/")->origins,
+              std::vector<std::string>{"http://other.test:8080"});
+    for (const char* none : {"about:blank", "data:text/html,x", "blob:https://chat.brivane.ai/1", "", "javascript:1"})
+        EXPECT_FALSE(frame_navigation_report(none)) << none;
+}
+
 TEST(PageNeeds, NotificationsAreAllowedForTheServiceOriginFromTheStart) {
     EXPECT_EQ(make_page_needs_hooks("https://chat.brivane.ai", "Brivane").notification_origins,
               std::vector<std::string>{"https://chat.brivane.ai"});
