@@ -357,19 +357,25 @@ void on_permission(WinBackend& backend, HWND owner, const std::string& page_url,
 // ---------------------------------------------------------------- downloads
 
 // Written into a new hidden file, then given a name that replaces nothing; a
-// download the core does not accept is cancelled.
-void on_download(WinBackend& backend, const std::string& page_url, bool in_popup,
+// download the core does not accept is cancelled. The engine names no frame
+// and no click behind a download: `frames` is what the view's documents
+// reported (nothing for a pop-up, whose downloads are refused anyway).
+void on_download(WinBackend& backend, const std::string& page_url, bool in_popup, platform::FrameFacts frames,
                  ICoreWebView2DownloadStartingEventArgs* args) {
     const auto& needs = backend.page_needs();
     platform::DownloadRequest request;
     request.page_url = page_url;
     request.in_popup = in_popup;
+    request.frames = std::move(frames);
     LPWSTR source = nullptr;
     Com<ICoreWebView2DownloadOperation> operation;
     args->get_DownloadOperation(operation.put());
     if (operation && SUCCEEDED(operation->get_Uri(&source))) request.source_url = take(source);
     if (!needs.accept_download || !needs.accept_download(request) || !needs.download_folder || !needs.download_temp ||
         !needs.place_download || !operation) {
+        // A data: address may be long: the line names its start only.
+        std::fprintf(stderr, "download: refused %.200s from %.200s: not started by the person in a service document\n",
+                     request.source_url.c_str(), request.page_url.c_str());
         args->put_Cancel(TRUE);
         return;
     }
@@ -901,7 +907,7 @@ void wire_popup(const std::shared_ptr<Popup>& popup) {
                                         &IID_ICoreWebView2DownloadStartingEventHandler, ICoreWebView2*,
                                         ICoreWebView2DownloadStartingEventArgs*>(
             [weak](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) -> HRESULT {
-                if (auto live = weak.lock()) on_download(live->backend, live->url, true, args);
+                if (auto live = weak.lock()) on_download(live->backend, live->url, true, {}, args);
                 else args->put_Cancel(TRUE);
                 return S_OK;
             });
@@ -1218,7 +1224,8 @@ void wire(const std::shared_ptr<Engine>& engine) {
             handler<ICoreWebView2DownloadStartingEventHandler, &IID_ICoreWebView2DownloadStartingEventHandler,
                     ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs*>(
                 [weak](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) -> HRESULT {
-                    if (auto live = weak.lock()) on_download(live->backend, live->view.url(), false, args);
+                    if (auto live = weak.lock())
+                        on_download(live->backend, live->view.url(), false, live->witness.facts(now_ms()), args);
                     else args->put_Cancel(TRUE);
                     return S_OK;
                 }),

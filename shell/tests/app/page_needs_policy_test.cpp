@@ -376,6 +376,39 @@ TEST(PageNeeds, PostedFrameReportsCountOnlyWithTheKeyAndTheEnginesSource) {
         EXPECT_FALSE(frame_navigation_report(none)) << none;
 }
 
+// The Windows engine names no frame and no click behind a download: what
+// the documents posted is all the rule has.
+TEST(PageNeeds, ADownloadIsJudgedByWhatTheDocumentsPosted) {
+    const std::string key = "0123456789abcdef0123456789abcdef";
+    const std::string page = "https://chat.brivane.ai/c/1";
+    const std::string clicked = key + R"( {"kind":"activation","origins":["https://chat.brivane.ai"]})";
+    const std::string foreign_click =
+        key + R"( {"kind":"activation","origins":["https://other.test","https://chat.brivane.ai"]})";
+    auto accepted = [&](const std::vector<std::pair<std::string, bool>>& posts, const char* frame_to,
+                        const char* source, std::int64_t at) {
+        FrameWitness witness;
+        witness.committed();
+        if (frame_to)
+            if (auto going = frame_navigation_report(frame_to)) witness.report(*going, 1000);
+        for (const auto& [message, top] : posts) {
+            const char* from = top ? "https://chat.brivane.ai/c/1" : "https://other.test/embed";
+            if (auto report = read_posted_frame_report(message, key, from, top)) witness.report(*report, 1000);
+        }
+        return accept_download({page, false, source, witness.facts(at)}, kHost);
+    };
+    const char* file = "https://files.chat.brivane.ai/a.pdf";
+    EXPECT_TRUE(accepted({{clicked, true}}, nullptr, file, 1500));
+    EXPECT_TRUE(accepted({{clicked, true}}, nullptr, "https://cdn.example/a.pdf", 1500));
+    // No click, a click too long ago, a click without the key.
+    EXPECT_FALSE(accepted({}, nullptr, file, 1500));
+    EXPECT_FALSE(accepted({{clicked, true}}, nullptr, file, 1000 + kActivationMs + 1));
+    EXPECT_FALSE(accepted({{clicked.substr(key.size() + 1), true}}, nullptr, file, 1500));
+    // A click in a foreign frame saves nothing; beside a foreign frame only the service's own files.
+    EXPECT_FALSE(accepted({{foreign_click, false}}, nullptr, file, 1500));
+    EXPECT_TRUE(accepted({{clicked, true}}, "https://other.test/embed", file, 1500));
+    EXPECT_FALSE(accepted({{clicked, true}}, "https://other.test/embed", "https://cdn.example/a.pdf", 1500));
+}
+
 TEST(PageNeeds, NotificationsAreAllowedForTheServiceOriginFromTheStart) {
     EXPECT_EQ(make_page_needs_hooks("https://chat.brivane.ai", "Brivane").notification_origins,
               std::vector<std::string>{"https://chat.brivane.ai"});
