@@ -55,14 +55,14 @@ std::string_view strip_trailing(std::string_view path) {
     return path;
 }
 
-std::string basename(std::string_view path) {
+std::string posix_basename(std::string_view path) {
     path = strip_trailing(path);
     if (path == "/") return "";
     auto slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-std::string dirname(std::string_view path) {
+std::string posix_dirname(std::string_view path) {
     if (path.empty()) return ".";
     path = strip_trailing(path);
     auto slash = path.rfind('/');
@@ -71,10 +71,156 @@ std::string dirname(std::string_view path) {
     return std::string(strip_trailing(path.substr(0, slash)));
 }
 
-std::string extname(std::string_view path) {
-    const std::string name = basename(path);
+std::string posix_normalize(std::string_view path) {
+    if (path.empty()) return ".";
+    const bool absolute = path[0] == '/';
+    const bool trailing = path.back() == '/';
+    std::string body = collapse(path, !absolute);
+    if (body.empty()) return absolute ? "/" : ".";
+    if (trailing) body += '/';
+    return absolute ? "/" + body : body;
+}
+
+std::string posix_resolve(const std::vector<std::string>& paths, std::string_view cwd) {
+    std::string joined;
+    for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
+        if (it->empty()) continue;
+        joined = joined.empty() ? *it : *it + "/" + joined;
+        if ((*it)[0] == '/') break;
+    }
+    if (joined.empty() || joined[0] != '/') joined = std::string(cwd) + "/" + joined;
+    return "/" + collapse(joined, false);
+}
+
+bool windows_separator(char c) { return separator(c, PathStyle::Windows); }
+
+bool ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_segment(std::string_view a, std::string_view b, PathStyle style) {
+    if (style == PathStyle::Posix) return a == b;
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+// The root a Windows path starts with.
+struct WindowsRoot {
+    std::size_t length = 0;  // of the root as the path writes it
+    std::string device;      // "C:" or "\\server\share"; "" for none
+    bool top = false;        // it names a top folder, not a drive's current one
+};
+
+WindowsRoot windows_root(std::string_view path) {
+    WindowsRoot root;
+    const auto sep = windows_separator;
+    if (path.size() >= 2 && sep(path[0]) && sep(path[1])) {
+        // A share: two separators, the server, a separator, the share.
+        std::size_t server_end = 2;
+        while (server_end < path.size() && !sep(path[server_end])) ++server_end;
+        std::size_t share = server_end;
+        while (share < path.size() && sep(path[share])) ++share;
+        std::size_t share_end = share;
+        while (share_end < path.size() && !sep(path[share_end])) ++share_end;
+        root.top = true;
+        if (server_end > 2 && share_end > share) {
+            root.device = "\\\\" + std::string(path.substr(2, server_end - 2)) + "\\" +
+                          std::string(path.substr(share, share_end - share));
+            root.length = share_end < path.size() ? share_end + 1 : share_end;
+        } else {
+            root.length = 1;  // no whole share: the current drive's top
+        }
+        return root;
+    }
+    if (path.size() >= 2 && ascii_alpha(path[0]) && path[1] == ':') {
+        root.device = std::string(path.substr(0, 2));
+        root.top = path.size() > 2 && sep(path[2]);
+        root.length = root.top ? 3 : 2;
+        return root;
+    }
+    if (!path.empty() && sep(path[0])) {
+        root.top = true;
+        root.length = 1;
+    }
+    return root;
+}
+
+// `collapse`'s segments with Windows's separator.
+std::string windows_body(std::string_view path, bool keep_above) {
+    std::string body = collapse(path, keep_above, PathStyle::Windows);
+    std::replace(body.begin(), body.end(), '/', '\\');
+    return body;
+}
+
+std::string windows_normalize(std::string_view path) {
+    if (path.empty()) return ".";
+    const WindowsRoot root = windows_root(path);
+    const std::string_view rest = path.substr(root.length);
+    std::string body = windows_body(rest, !root.top);
+    if (body.empty() && !root.top) body = ".";
+    else if (!body.empty() && windows_separator(path.back())) body += '\\';
+    return root.device + (root.top ? "\\" : "") + body;
+}
+
+std::string_view windows_rest(std::string_view path, const WindowsRoot& root) {
+    std::string_view rest = path.substr(root.length);
+    while (!rest.empty() && windows_separator(rest.back())) rest.remove_suffix(1);
+    return rest;
+}
+
+std::size_t last_windows_separator(std::string_view text) {
+    for (std::size_t i = text.size(); i > 0; --i)
+        if (windows_separator(text[i - 1])) return i - 1;
+    return std::string_view::npos;
+}
+
+std::string windows_dirname(std::string_view path) {
+    if (path.empty()) return ".";
+    const WindowsRoot root = windows_root(path);
+    const std::string_view rest = windows_rest(path, root);
+    const std::size_t last = last_windows_separator(rest);
+    if (last == std::string_view::npos) return root.length ? std::string(path.substr(0, root.length)) : ".";
+    std::string_view head = rest.substr(0, last);
+    while (!head.empty() && windows_separator(head.back())) head.remove_suffix(1);
+    return std::string(path.substr(0, root.length)) + std::string(head);
+}
+
+std::string windows_basename(std::string_view path) {
+    const std::string_view rest = windows_rest(path, windows_root(path));
+    const std::size_t last = last_windows_separator(rest);
+    return std::string(last == std::string_view::npos ? rest : rest.substr(last + 1));
+}
+
+std::string windows_resolve(const std::vector<std::string>& paths, std::string_view cwd) {
+    std::string device, tail;
+    bool top = false;
+    // Right to left, then the current folder.
+    std::vector<std::string_view> order(paths.rbegin(), paths.rend());
+    order.push_back(cwd);
+    for (std::size_t i = 0; i < order.size() && !(top && !device.empty()); ++i) {
+        const std::string_view path = order[i];
+        if (path.empty()) continue;
+        const WindowsRoot root = windows_root(path);
+        const bool other_drive = !root.device.empty() && !device.empty() &&
+                                 !same_segment(root.device, device, PathStyle::Windows);
+        if (other_drive) {
+            // The current folder is on another drive: the found drive's top.
+            if (i + 1 == order.size()) top = true;
+            continue;
+        }
+        if (device.empty()) device = root.device;
+        if (!top) {
+            tail = std::string(path.substr(root.length)) + "\\" + tail;
+            top = root.top;
+        }
+    }
+    std::string out = device + (top ? "\\" : "") + windows_body(tail, !top);
+    return out.empty() ? "." : out;
+}
+
+std::string extension_of(const std::string& name) {
     auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return "";
+    if (dot == std::string::npos || dot == 0 || name == "..") return "";
     return name.substr(dot);
 }
 
@@ -89,19 +235,14 @@ Result<std::vector<std::string>> text_list(const json& args, const char* name) {
     return out;
 }
 
-std::string resolve(const std::vector<std::string>& paths) {
-    std::string joined;
-    for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
-        if (it->empty()) continue;
-        joined = joined.empty() ? *it : *it + "/" + joined;
-        if ((*it)[0] == '/') break;
-    }
-    if (joined.empty() || joined[0] != '/') {
-        std::error_code ec;
-        const std::string cwd = std::filesystem::current_path(ec).string();
-        joined = (ec ? std::string("/") : cwd) + "/" + joined;
-    }
-    return "/" + collapse(joined, false);
+// The program's current folder as UTF-8 text; the system's top folder when
+// it has none.
+std::string current_folder() {
+    std::error_code ec;
+    const std::filesystem::path cwd = std::filesystem::current_path(ec);
+    if (ec || cwd.empty()) return kSystemPathStyle == PathStyle::Windows ? "\\" : "/";
+    const std::u8string text = cwd.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 Result<std::string> resolve_directory(const json& args, const BaseDirectories& dirs) {
@@ -120,15 +261,6 @@ Result<std::string> resolve_directory(const json& args, const BaseDirectories& d
     return json_text_string(result);
 }
 
-bool ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_segment(std::string_view a, std::string_view b, PathStyle style) {
-    if (style == PathStyle::Posix) return a == b;
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
 
 // A segment Windows would not take as written: a drive or a stream (":"),
 // or one of dots and spaces only, which it trims to "." or "..".
@@ -224,14 +356,32 @@ BaseDirectories known_folder_directories(const std::string& identifier, const pl
     return dirs;
 }
 
-std::string normalize_path(std::string_view path) {
-    if (path.empty()) return ".";
-    const bool absolute = path[0] == '/';
-    const bool trailing = path.back() == '/';
-    std::string body = collapse(path, !absolute);
-    if (body.empty()) return absolute ? "/" : ".";
-    if (trailing) body += '/';
-    return absolute ? "/" + body : body;
+std::string normalize_path(std::string_view path, PathStyle style) {
+    return style == PathStyle::Windows ? windows_normalize(path) : posix_normalize(path);
+}
+
+std::string join_paths(const std::vector<std::string>& paths, PathStyle style) {
+    const char sep = style == PathStyle::Windows ? '\\' : '/';
+    std::string joined;
+    for (const auto& p : paths)
+        if (!p.empty()) joined += (joined.empty() ? "" : std::string(1, sep)) + p;
+    return normalize_path(joined, style);
+}
+
+std::string path_dirname(std::string_view path, PathStyle style) {
+    return style == PathStyle::Windows ? windows_dirname(path) : posix_dirname(path);
+}
+
+std::string path_basename(std::string_view path, PathStyle style) {
+    return style == PathStyle::Windows ? windows_basename(path) : posix_basename(path);
+}
+
+std::string path_extname(std::string_view path, PathStyle style) {
+    return extension_of(path_basename(path, style));
+}
+
+std::string resolve_path(const std::vector<std::string>& paths, std::string_view cwd, PathStyle style) {
+    return style == PathStyle::Windows ? windows_resolve(paths, cwd) : posix_resolve(paths, cwd);
 }
 
 BaseDirectories base_directories(const std::string& identifier,
@@ -278,31 +428,28 @@ void add_paths_commands(const AddCommand& add, const BaseDirectories& dirs) {
     on("path|resolve", [](const json& args) -> Answer {
         auto paths = text_list(args, "paths");
         if (!paths) return failure(paths.error());
-        return json_text_string(resolve(*paths));
+        return json_text_string(resolve_path(*paths, current_folder(), kSystemPathStyle));
     });
     on("path|join", [](const json& args) -> Answer {
         auto paths = text_list(args, "paths");
         if (!paths) return failure(paths.error());
-        std::string joined;
-        for (const auto& p : *paths)
-            if (!p.empty()) joined += (joined.empty() ? "" : "/") + p;
-        return json_text_string(normalize_path(joined));
+        return json_text_string(join_paths(*paths, kSystemPathStyle));
     });
-    // An operation on the text "path".
-    using Op = std::string (*)(std::string_view);
-    for (const auto& [name, op] : {std::pair<const char*, Op>{"path|dirname", dirname},
-                                   std::pair<const char*, Op>{"path|extname", extname},
+    // An operation on the text "path", in the system's style.
+    using Op = std::string (*)(std::string_view, PathStyle);
+    for (const auto& [name, op] : {std::pair<const char*, Op>{"path|dirname", path_dirname},
+                                   std::pair<const char*, Op>{"path|extname", path_extname},
                                    std::pair<const char*, Op>{"path|normalize", normalize_path}}) {
         on(name, [op = op](const json& args) -> Answer {
             auto path = text_arg(args, "path");
             if (!path) return failure(path.error());
-            return json_text_string(op(*path));
+            return json_text_string(op(*path, kSystemPathStyle));
         });
     }
     on("path|basename", [](const json& args) -> Answer {
         auto path = text_arg(args, "path");
         if (!path) return failure(path.error());
-        std::string base = basename(*path);
+        std::string base = path_basename(*path, kSystemPathStyle);
         if (const json* ext = optional_arg(args, "ext"); ext && ext->is_string()) {
             const std::string suffix = ext->get<std::string>();
             if (!suffix.empty() && base.size() > suffix.size() &&

@@ -1,4 +1,4 @@
-// The paths service: text operations on file paths ("/"-separated) and the
+// The paths service: text operations on file paths (in the system's style) and the
 // program's own base folders: under the XDG directories, or under the
 // folders Windows names for them.
 #pragma once
@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -66,7 +67,27 @@ BaseDirectories base_directories(
 BaseDirectories known_folder_directories(const std::string& identifier,
                                          const platform::SystemFolders& folders);
 
-std::string normalize_path(std::string_view path);
+// The text operations of the paths service, in a system's style. POSIX:
+// "/" alone. Windows: "/" and "\" both separate and "\" is written; a path's
+// root is a drive ("C:" for the drive's current folder, "C:\" for its top),
+// a share ("\\server\share\", always its top) or "\" (the current drive's
+// top), and nothing goes above a root.
+// ".", ".." and repeated separators go; a trailing separator stays; "" is ".".
+std::string normalize_path(std::string_view path, PathStyle style = PathStyle::Posix);
+// The non-empty paths joined by the separator, then normalized.
+std::string join_paths(const std::vector<std::string>& paths, PathStyle style);
+// The folder of the last segment ("." when there is none; a root stays itself).
+std::string path_dirname(std::string_view path, PathStyle style);
+// The last segment, trailing separators ignored ("" for a root).
+std::string path_basename(std::string_view path, PathStyle style);
+// From the last "." of the last segment on; "" when it has none or starts with it.
+std::string path_extname(std::string_view path, PathStyle style);
+// An absolute path from the paths taken right to left until one is absolute,
+// after `cwd` (absolute, the program's current folder). On Windows a path on
+// another drive than the one already found is passed over; a path rooted on
+// no drive ("\x") or on a drive without its top ("C:x") takes the drive
+// from the paths to its left or from `cwd`.
+std::string resolve_path(const std::vector<std::string>& paths, std::string_view cwd, PathStyle style);
 
 void add_paths_commands(const AddCommand& add, const BaseDirectories& dirs);
 

@@ -103,6 +103,97 @@ TEST(PathRules, LyingBelowAFolderIsJudgedBySegments) {
         EXPECT_EQ(services::lies_below(row.path, row.root, row.style), row.below) << row.path << " in " << row.root;
 }
 
+// The text operations as a page gets them on each system: Windows paths
+// keep their drive or share, take either separator and are written with "\".
+TEST(PathRules, TextOperationsOfEachSystem) {
+    struct Row {
+        const char* op;
+        const char* path;
+        const char* posix;
+        const char* windows;
+    };
+    const std::vector<Row> rows = {
+        {"normalize", "", ".", "."},
+        {"normalize", "/a//b/../../../c/.", "/c", "\\c"},
+        {"normalize", "../a/../../b", "../../b", "..\\..\\b"},
+        {"normalize", "a/b/../../..", "..", ".."},
+        {"normalize", "C:\\a\\..\\b\\", "C:\\a\\..\\b\\", "C:\\b\\"},
+        {"normalize", "c:/x//y/./z", "c:/x/y/z", "c:\\x\\y\\z"},
+        {"normalize", "C:\\..\\..", "C:\\..\\..", "C:\\"},  // nothing above a drive's top
+        {"normalize", "C:", "C:", "C:."},                  // the drive's current folder
+        {"normalize", "C:..\\a", "C:..\\a", "C:..\\a"},
+        {"normalize", "\\\\server\\share\\a\\..\\..", "\\\\server\\share\\a\\..\\..", "\\\\server\\share\\"},
+        {"normalize", "//server/share", "/server/share", "\\\\server\\share\\"},
+        {"dirname", "", ".", "."},
+        {"dirname", "/a/b/c/", "/a/b", "/a/b"},
+        {"dirname", "file", ".", "."},
+        {"dirname", "C:\\a\\b\\", ".", "C:\\a"},
+        {"dirname", "C:\\a", ".", "C:\\"},
+        {"dirname", "C:\\", ".", "C:\\"},
+        {"dirname", "C:a", ".", "C:"},
+        {"dirname", "\\\\server\\share\\x", ".", "\\\\server\\share\\"},
+        {"dirname", "\\\\server\\share", ".", "\\\\server\\share"},
+        {"basename", "/a/b/notes.txt/", "notes.txt", "notes.txt"},
+        {"basename", "C:\\a\\notes.txt\\", "C:\\a\\notes.txt\\", "notes.txt"},
+        {"basename", "C:\\", "C:\\", ""},
+        {"basename", "C:notes.txt", "C:notes.txt", "notes.txt"},
+        {"basename", "\\\\server\\share", "\\\\server\\share", ""},
+        {"extname", "/a/archive.tar.gz", ".gz", ".gz"},
+        {"extname", "C:\\a.b\\archive", ".b\\archive", ""},
+        {"extname", "C:\\a.b\\archive.tar.gz", ".gz", ".gz"},
+        {"extname", "/a/.profile", "", ""},
+        {"extname", "..", "", ""},
+        {"extname", "C:x.", ".", "."},
+    };
+    for (const Row& row : rows) {
+        for (const auto& [style, want] : {std::pair{PathStyle::Posix, row.posix}, std::pair{PathStyle::Windows, row.windows}}) {
+            const std::string op = row.op;
+            const std::string got = op == "normalize" ? services::normalize_path(row.path, style)
+                                    : op == "dirname" ? services::path_dirname(row.path, style)
+                                    : op == "basename" ? services::path_basename(row.path, style)
+                                                       : services::path_extname(row.path, style);
+            EXPECT_EQ(got, want) << op << "(" << row.path << ") " << (style == PathStyle::Windows ? "windows" : "posix");
+        }
+    }
+
+    EXPECT_EQ(services::join_paths({"a", "b/../c", "", "./d/"}, PathStyle::Posix), "a/c/d/");
+    EXPECT_EQ(services::join_paths({"C:\\a", "b/../c", "", ".\\d\\"}, PathStyle::Windows), "C:\\a\\c\\d\\");
+    EXPECT_EQ(services::join_paths({"\\\\server", "share", "x"}, PathStyle::Windows), "\\\\server\\share\\x");
+    EXPECT_EQ(services::join_paths({}, PathStyle::Windows), ".");
+}
+
+TEST(PathRules, ResolvingOnEachSystem) {
+    struct Row {
+        std::vector<std::string> paths;
+        const char* want;
+    };
+    const std::vector<Row> posix = {
+        {{"/x/y", "../z", "w"}, "/x/z/w"},
+        {{"a", "../b"}, "/work/dir/b"},
+        {{}, "/work/dir"},
+        {{"C:\\x"}, "/work/dir/C:\\x"},
+        {{"/a", "/b/../../.."}, "/"},
+    };
+    for (const auto& row : posix)
+        EXPECT_EQ(services::resolve_path(row.paths, "/work/dir", PathStyle::Posix), row.want) << row.want;
+    const std::vector<Row> windows = {
+        {{"a", "..\\b"}, "C:\\work\\dir\\b"},
+        {{}, "C:\\work\\dir"},
+        {{"/x/y", "../z", "w"}, "C:\\x\\z\\w"},  // rooted on no drive: the current one
+        {{"D:\\x", "y"}, "D:\\x\\y"},
+        {{"D:\\x", "\\y"}, "D:\\y"},
+        {{"D:y"}, "D:\\y"},                         // another drive's current folder is unknown: its top
+        {{"C:y"}, "C:\\work\\dir\\y"},              // the current drive's current folder
+        {{"c:\\x", "C:y"}, "C:\\x\\y"},      // the drive as the last path names it
+        {{"C:/x/", "D:/p", "q"}, "D:\\p\\q"},
+        {{"D:\\p", "C:q"}, "C:\\work\\dir\\q"},    // a path on another drive is passed over
+        {{"\\\\srv\\share\\a", "..\\..\\b"}, "\\\\srv\\share\\b"},
+        {{"C:\\", "..", ".."}, "C:\\"},
+    };
+    for (const auto& row : windows)
+        EXPECT_EQ(services::resolve_path(row.paths, "C:\\work\\dir", PathStyle::Windows), row.want) << row.want;
+}
+
 TEST(PathRules, TheProgramsFoldersFromWindowsKnownFolders) {
     platform::SystemFolders folders;
     folders.profile = "C:\\Users\\Ana";
