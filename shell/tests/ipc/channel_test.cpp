@@ -178,7 +178,7 @@ TEST(Channel, WindowServiceAnswersFromTheCallingWindow) {
     EXPECT_EQ(h.send(kLauncher, {{"cmd", "window|title"}}, "second")->result(),
               acl_refusal("window|title"));
     // Granted and answered by a built-in service.
-    EXPECT_EQ(h.call(kLauncher, "path|join", {{"paths", {"a", "b"}}})->result(), "resolve:\"a/b\"");
+    EXPECT_EQ(h.call(kLauncher, "path|basename", {{"path", "a/b"}})->result(), "resolve:\"b\"");
 }
 
 TEST(Channel, MalformedCallsWithTheRightKeyGetAClearRejection) {
