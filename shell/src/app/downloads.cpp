@@ -125,10 +125,13 @@ int move_unless_taken(const std::filesystem::path& temp, const Fd& dir, const st
 
 std::filesystem::path download_folder(const std::optional<std::string>& desktop_download_dir,
                                       const std::string& home) {
-    if (desktop_download_dir && !desktop_download_dir->empty() &&
-        std::filesystem::path(*desktop_download_dir).is_absolute())
-        return *desktop_download_dir;
-    return std::filesystem::path(home) / "Downloads";
+    // The folders are UTF-8 text: on Windows a plain string would be read in
+    // the system's code page and a name like "José" would name another folder.
+    if (desktop_download_dir && !desktop_download_dir->empty()) {
+        const auto desktop = std::filesystem::u8path(*desktop_download_dir);
+        if (desktop.is_absolute()) return desktop;
+    }
+    return std::filesystem::u8path(home) / "Downloads";
 }
 
 std::string safe_download_name(std::string_view suggested) {
@@ -199,7 +202,7 @@ Result<std::filesystem::path> place_download(const std::filesystem::path& temp,
     for (unsigned n = 0; n <= kMaxNumber; ++n) {
         const std::string candidate = numbered_download_name(safe, n);
         const int err = move_unless_taken(temp, dir, candidate);
-        if (err == 0) return folder / candidate;
+        if (err == 0) return folder / std::filesystem::u8path(candidate);
         if (err != EEXIST) {
             discard(temp);
             return fail(os_error("cannot save the download as", folder / candidate, err));

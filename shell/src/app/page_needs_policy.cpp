@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <random>
 
@@ -254,6 +255,16 @@ std::string new_token() {
     return token;
 }
 
+namespace {
+
+// Paths cross the hooks as UTF-8 text, whatever the system's code page.
+std::string utf8_text(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
 platform::PageNeedsHooks make_page_needs_hooks(const std::string& service_origin,
                                                const std::string& product_name,
                                                const std::string& local_origin) {
@@ -283,19 +294,19 @@ platform::PageNeedsHooks make_page_needs_hooks(const std::string& service_origin
         return accept_download(request, host);
     };
     hooks.download_folder = [](const std::string& desktop_dir, const std::string& home) {
-        return download_folder(desktop_dir.empty() ? std::nullopt : std::optional<std::string>(desktop_dir), home)
-            .string();
+        return utf8_text(
+            download_folder(desktop_dir.empty() ? std::nullopt : std::optional<std::string>(desktop_dir), home));
     };
     hooks.download_temp = [](const std::string& folder) -> Result<std::string> {
-        auto temp = create_download_temp(folder);
+        auto temp = create_download_temp(std::filesystem::u8path(folder));
         if (!temp) return fail(temp.error());
-        return temp->string();
+        return utf8_text(*temp);
     };
     hooks.place_download = [](const std::string& temp, const std::string& folder,
                               const std::string& suggested) -> Result<std::string> {
-        auto placed = place_download(temp, folder, suggested);
+        auto placed = place_download(std::filesystem::u8path(temp), std::filesystem::u8path(folder), suggested);
         if (!placed) return fail(placed.error());
-        return placed->string();
+        return utf8_text(*placed);
     };
     hooks.on_popup_request = [host](const platform::PopupRequest& request) {
         return decide_popup(request, host);

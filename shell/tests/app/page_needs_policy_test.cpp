@@ -1,3 +1,6 @@
+#include <filesystem>
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "app/frame_witness.hpp"
@@ -407,6 +410,29 @@ TEST(PageNeeds, ADownloadIsJudgedByWhatTheDocumentsPosted) {
     EXPECT_FALSE(accepted({{foreign_click, false}}, nullptr, file, 1500));
     EXPECT_TRUE(accepted({{clicked, true}}, "https://other.test/embed", file, 1500));
     EXPECT_FALSE(accepted({{clicked, true}}, "https://other.test/embed", "https://cdn.example/a.pdf", 1500));
+}
+
+// Paths cross the hooks as UTF-8 text: a folder whose name is not ASCII is
+// the folder the file goes to, on every system (on Windows a plain string
+// would be read in the system's code page and name another folder).
+TEST(PageNeeds, ADownloadGoesIntoAFolderWhoseNameIsNotAscii) {
+    namespace fs = std::filesystem;
+    const fs::path home =
+        fs::temp_directory_path() / fs::u8path("brivane-José-" + std::to_string(std::random_device()()));
+    fs::create_directories(home / "Downloads");
+    const std::u8string home_u8 = home.u8string();
+    auto hooks = make_page_needs_hooks(kService, "Brivane");
+    const std::string folder = hooks.download_folder("", std::string(home_u8.begin(), home_u8.end()));
+    EXPECT_EQ(fs::u8path(folder), home / "Downloads");
+    const auto temp = hooks.download_temp(folder);
+    ASSERT_TRUE(temp) << temp.error();
+    EXPECT_TRUE(fs::exists(fs::u8path(*temp)));
+    const auto placed = hooks.place_download(*temp, folder, "résumé.pdf");
+    ASSERT_TRUE(placed) << placed.error();
+    EXPECT_EQ(fs::u8path(*placed), home / "Downloads" / fs::u8path("résumé.pdf"));
+    EXPECT_TRUE(fs::is_regular_file(fs::u8path(*placed)));
+    std::error_code ignored;
+    fs::remove_all(home, ignored);
 }
 
 TEST(PageNeeds, NotificationsAreAllowedForTheServiceOriginFromTheStart) {
