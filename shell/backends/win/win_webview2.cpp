@@ -955,7 +955,7 @@ int open_popups_of(HWND owner) {
 // engine names the document that sent it. Counted only with the run's key.
 bool take_frame_report(Engine& engine, ICoreWebView2WebMessageReceivedEventArgs* args, const std::string& message,
                        bool top) {
-    if (message.compare(0, engine.frame_key.size(), engine.frame_key) != 0) return false;
+    if (engine.frame_key.empty() || message.compare(0, engine.frame_key.size(), engine.frame_key) != 0) return false;
     LPWSTR source = nullptr;
     args->get_Source(&source);
     if (auto report = read_posted_frame_report(message, engine.frame_key, take(source), top))
@@ -975,14 +975,20 @@ void judge_main_navigation(Engine& engine, ICoreWebView2NavigationStartingEventA
     navigation.current_url = engine.view.url();
     navigation.target_url = take(uri);
     navigation.back_forward = back_or_forward(args);
-    navigation.by_program = !engine.program_load.empty() && navigation.target_url == engine.program_load;
-    if (navigation.by_program) engine.program_load.clear();
     // A redirect carries on the navigation that started it, with its click.
     UINT64 id = 0;
     BOOL redirected = FALSE, by_person = FALSE;
     args->get_NavigationId(&id);
     args->get_IsRedirected(&redirected);
     args->get_IsUserInitiated(&by_person);
+    // The program's Navigate replaces whatever the page had under way: the
+    // next navigation that starts is the program's, wherever the engine
+    // writes its address a little differently (a "/" added, escapes).
+    if (!redirected) {
+        navigation.by_program =
+            !engine.program_load.empty() && is_local_page(navigation.target_url, engine.program_load);
+        engine.program_load.clear();
+    }
     const bool acted = by_person != FALSE || navigation.back_forward || navigation.by_program;
     if (!redirected || id != engine.navigation_id) engine.navigation_by_person = acted;
     else engine.navigation_by_person = engine.navigation_by_person || acted;
