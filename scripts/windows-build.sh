@@ -21,6 +21,7 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 dpkg-dev cmake make pkg-config ca-certificates autoconf automake libtool
   xvfb xauth xdotool x11-utils librsvg2-bin imagemagick
+  nsis msitools wixl p7zip-full
 )
 missing=()
 for p in "${packages[@]}"; do
