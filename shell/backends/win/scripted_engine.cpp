@@ -8,8 +8,8 @@
 // the launcher document is committed at the window's start address, then the
 // service's chat page; the shell hands that document its key through the key
 // delivery it evaluates in the document's shell world, and the page sends
-// brivane_check_update and, when a version came back, brivane_install_update
-// through the backend's page-to-shell hook with that key, as the page's
+// brivane_check_update and, once that is answered, brivane_install_update
+// (whatever the check said: the install command checks for itself) through the backend's page-to-shell hook with that key, as the page's
 // transport posts them. The channel judges every call as it judges a real
 // page's: by the key and by the address the document was committed at.
 // What the program answers is written to standard error, one line each:
@@ -65,9 +65,9 @@ private:
             auto engine = weak.lock();
             if (!engine || engine->document != document) return;
             say(command + (resolved ? " answered " : " rejected ") + json);
-            // The update prompt's order: an install only after a check found a version.
-            if (command == "brivane_check_update" && resolved && json.size() > 1 && json.front() == '"')
-                send(engine, "brivane_install_update");
+            // The install follows whatever the check answered: it runs a
+            // check of its own, which is what a test of it wants to see.
+            if (command == "brivane_check_update") send(engine, "brivane_install_update");
         });
     }
 
