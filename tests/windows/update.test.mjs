@@ -24,7 +24,6 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { setTimeout as sleep } from 'node:timers/promises';
 import { World, repoRoot, requireSandbox, waitFor } from '../e2e/harness.mjs';
 
 const build = path.resolve(process.env.BRIVANE_WINDOWS_BUILD || path.join(repoRoot, 'build/windows'));
@@ -51,6 +50,7 @@ function makePrefix(name) {
   const reg = fs.readFileSync(path.join(dir, 'user.reg'), 'utf8');
   const temp = reg.match(/^"TEMP"="C:\\\\(.*)"$/m)[1].split('\\\\');
   return {
+    windowsTemp: `C:\\${temp.join('\\')}`,
     dir,
     programs: path.join(home, 'AppData/Local/Programs', product.product_name),
     windowsProgram: `C:\\users\\${user}\\AppData\\Local\\Programs\\${product.product_name}\\brivane-desktop.exe`,
@@ -147,15 +147,51 @@ async function closeWindow(what) {
   }, { timeoutMs: 30000 });
 }
 
-function within(ms, promise, what) {
-  return Promise.race([promise, sleep(ms).then(() => { throw new Error(`timed out waiting for ${what}`); })]);
+// The time-out is cleared once `promise` settles: a pending timer would keep
+// the test process alive after its last test.
+async function within(ms, promise, what) {
+  let timer;
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`timed out waiting for ${what}`)), ms);
+  });
+  try {
+    return await Promise.race([promise, timeout]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+// An installer started from an updater folder, or msiexec.
+const handOffPattern = /-updater-|msiexec/i;
+
+// Records the command lines of the processes in this world (the sandbox has
+// its own process namespace) that match `pattern`, until the returned
+// function is called; it gives them in the order first seen.
+function watchCommandLines(pattern) {
+  const seen = new Set();
+  const look = () => {
+    for (const pid of fs.readdirSync('/proc')) {
+      if (!/^\d+$/.test(pid)) continue;
+      try {
+        const line = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').replace(/\0+$/, '').split('\0').join(' ');
+        if (pattern.test(line)) seen.add(line);
+      } catch { /* gone meanwhile */ }
+    }
+  };
+  const timer = setInterval(look, 50);
+  return () => {
+    clearInterval(timer);
+    look();
+    return [...seen];
+  };
 }
 
 // Hands over a newer version: the program ends with 0 right after its check
 // answered, the installer writes the version and starts it (its window is
 // closed here), and the package that was handed over lies in a new folder.
-async function updateTo(prefix, version, url, { expectWritten }) {
+async function updateTo(prefix, version, url, { expectWritten, handOff }) {
   const before = downloads(url);
+  const started = watchCommandLines(handOffPattern);
   const { program, lines } = await startInstalled(prefix);
   const { code, signal } = await within(120000, program.exited, 'the program to hand over and end');
   assert.equal(signal, null, program.stderrText);
@@ -172,6 +208,10 @@ async function updateTo(prefix, version, url, { expectWritten }) {
 
   // The installer started the new version once it was in place.
   await closeWindow('the newly installed program');
+  // What the installer was started with, as Wine splits its command line
+  // (the quotes are gone): the passive mode's arguments.
+  const expected = handOff(`${prefix.windowsTemp}\\${folders[0]}`);
+  assert.ok(started().some((l) => l.replace(/^\S*\/wine64 /, '') === expected), `${expected}\n${started().join('\n')}`);
   settle(prefix);
   const now = installed(prefix);
   assert.equal(now.version, version);
@@ -194,6 +234,15 @@ before(async () => {
 
 after(async () => {
   await world?.close();
+  // The prefixes are copies of the build's, hundreds of megabytes each.
+  for (const name of ['prefix-nsis', 'prefix-msi']) {
+    const dir = work && path.join(work, name);
+    if (!dir || !fs.existsSync(dir)) continue;
+    try {
+      run('wineserver', ['-k'], { env: { ...process.env, WINEPREFIX: dir } });
+    } catch { /* nothing runs there */ }
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 });
 
 const setup = (v) => path.join(packages, `${product.product_name}-${v}-setup.exe`);
@@ -247,6 +296,7 @@ test('NSIS: refused packages write and start nothing; a signed installer, then a
     for (const c of cases) {
       manifest(c.version, { 'windows-x86_64-nsis': { url: c.url, signature: c.sig } });
       const before = downloads(c.url);
+      const started = watchCommandLines(handOffPattern);
       const { program: running, lines } = await startInstalled(prefix);
       await waitFor(`the install command's answer (${c.name})`,
         () => answers(lines()).brivane_install_update, { timeoutMs: 120000 });
@@ -260,6 +310,7 @@ test('NSIS: refused packages write and start nothing; a signed installer, then a
       const { code } = await within(30000, running.exited, 'the program to end');
       assert.equal(code, 0, running.stderrText);
       settle(prefix);
+      assert.deepEqual(started(), [], `${c.name}: nothing started`);
       assert.deepEqual(updaterFolders(prefix), [], c.name);
       const now = installed(prefix);
       assert.equal(now.version, '1.1.1', c.name);
@@ -276,6 +327,7 @@ test('NSIS: refused packages write and start nothing; a signed installer, then a
     });
     await updateTo(prefix, '1.2.0', url, {
       expectWritten: { 'Brivane-1.2.0-installer.exe': fs.readFileSync(setup('1.2.0')) },
+      handOff: (dir) => `${dir}\\Brivane-1.2.0-installer.exe /P /R /UPDATE /ARGS`,
     });
     assert.equal(registeredVersion(prefix), '1.2.0');
   });
@@ -291,6 +343,7 @@ test('NSIS: refused packages write and start nothing; a signed installer, then a
     manifest('1.3.0', { 'windows-x86_64-nsis': { url, signature: signature(zip) } });
     await updateTo(prefix, '1.3.0', url, {
       expectWritten: { 'readme.txt': Buffer.from('Brivane 1.3.0\n'), [path.basename(setup('1.3.0'))]: fs.readFileSync(setup('1.3.0')) },
+      handOff: (dir) => `${dir}\\${path.basename(setup('1.3.0'))} /P /R /UPDATE /ARGS`,
     });
     assert.equal(registeredVersion(prefix), '1.3.0');
   });
@@ -304,5 +357,8 @@ test('MSI: a signed package under the plain platform key goes to msiexec and rep
   manifest('1.2.0', { 'windows-x86_64': { url, signature: signature(msi('1.2.0')) } });
   await updateTo(prefix, '1.2.0', url, {
     expectWritten: { 'Brivane-1.2.0-installer.msi': fs.readFileSync(msi('1.2.0')) },
+    // msiexec by its path under SYSTEMROOT, which Wine sets to C:\windows.
+    handOff: (dir) => `C:\\windows\\System32\\msiexec.exe /i ${dir}\\Brivane-1.2.0-installer.msi ` +
+      '/passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=',
   });
 });
