@@ -50,11 +50,11 @@ function makePrefix(name) {
   const reg = fs.readFileSync(path.join(dir, 'user.reg'), 'utf8');
   const temp = reg.match(/^"TEMP"="C:\\\\(.*)"$/m)[1].split('\\\\');
   return {
-    windowsTemp: `C:\\${temp.join('\\')}`,
     dir,
     programs: path.join(home, 'AppData/Local/Programs', product.product_name),
     windowsProgram: `C:\\users\\${user}\\AppData\\Local\\Programs\\${product.product_name}\\brivane-desktop.exe`,
     temp: path.join(dir, 'drive_c', ...temp),
+    windowsTemp: `C:\\${temp.join('\\')}`,
   };
 }
 
@@ -116,8 +116,9 @@ function manifest(version, platforms) {
 const downloads = (url) => world.requests().filter((r) => `${origin}${r.path}` === url).length;
 
 // Starts the installed program (the scripted variant put in its place) as
-// the Start menu does, by its Windows path, and waits for the engine's lines.
-async function startInstalled(prefix) {
+// the Start menu does, by its Windows path; `lines` gives what the scripted
+// engine has reported so far.
+function startInstalled(prefix) {
   fs.copyFileSync(scripted, path.join(prefix.programs, 'brivane-desktop.exe'));
   const program = world.startProgram({ command: wineRun, args: [prefix.dir, prefix.windowsProgram] });
   const lines = () => program.stderrText.split(/\r?\n/).filter((l) => l.startsWith('scripted engine: '))
@@ -192,7 +193,7 @@ function watchCommandLines(pattern) {
 async function updateTo(prefix, version, url, { expectWritten, handOff }) {
   const before = downloads(url);
   const started = watchCommandLines(handOffPattern);
-  const { program, lines } = await startInstalled(prefix);
+  const { program, lines } = startInstalled(prefix);
   const { code, signal } = await within(120000, program.exited, 'the program to hand over and end');
   assert.equal(signal, null, program.stderrText);
   assert.equal(code, 0, program.stderrText);
@@ -297,7 +298,7 @@ test('NSIS: refused packages write and start nothing; a signed installer, then a
       manifest(c.version, { 'windows-x86_64-nsis': { url: c.url, signature: c.sig } });
       const before = downloads(c.url);
       const started = watchCommandLines(handOffPattern);
-      const { program: running, lines } = await startInstalled(prefix);
+      const { program: running, lines } = startInstalled(prefix);
       await waitFor(`the install command's answer (${c.name})`,
         () => answers(lines()).brivane_install_update, { timeoutMs: 120000 });
       assert.deepEqual(answers(lines()), {
