@@ -47,8 +47,11 @@ for tool in makensis wixl; do
 done
 program=brivane-desktop.exe
 exe=$build/windows/$program
-[[ -f $exe ]] || scripts/windows-build.sh >&2
-for f in "$exe" "$build/windows/WebView2Loader.dll" "$build/shell/backends/win/brivane.ico"; do
+stamper=$build/shell/tools/stamp_package_kind.exe
+if [[ ! -f $exe || ! -f $stamper ]] && [[ $build == "$root/build/windows" ]]; then
+  scripts/windows-build.sh >&2
+fi
+for f in "$exe" "$stamper" "$build/windows/WebView2Loader.dll" "$build/shell/backends/win/brivane.ico"; do
   [[ -f $f ]] || die "the Windows build has no $f"
 done
 # The address the program's own runtime-missing window opens: the installer
@@ -60,11 +63,13 @@ mkdir -p "$out"
 work=$(mktemp -d "$out/.packaging-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# stage KIND: the files one package installs
+# stage KIND: the files one package installs, the program stamped with the
+# package's kind (the stamping tool is a Windows program of the build).
 stage() {
   local dir=$work/$1
   mkdir -p "$dir"
-  cp "$exe" "$dir/$program"
+  scripts/wine-run.sh "$build/wineprefix" "$stamper" "$exe" "$1" "$dir/$program" >&2 ||
+    die "could not stamp the program with the package kind $1"
   cp "$build/windows/WebView2Loader.dll" "$dir/"
   printf '%s\n' "$version" >"$dir/version.txt"
   echo "$dir"
