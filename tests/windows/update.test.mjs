@@ -29,6 +29,7 @@ import { World, repoRoot, requireSandbox, waitFor } from '../e2e/harness.mjs';
 const build = path.resolve(process.env.BRIVANE_WINDOWS_BUILD || path.join(repoRoot, 'build/windows'));
 const wineRun = path.join(repoRoot, 'scripts/wine-run.sh');
 const scripted = path.join(build, 'windows-scripted/brivane-desktop.exe');
+const stamper = path.join(build, 'shell/tools/stamp_package_kind.exe');
 const product = JSON.parse(fs.readFileSync(path.join(repoRoot, 'product.json'), 'utf8'));
 const releaseTime = Date.parse(product.release_time) / 1000;
 const origin = product.service_origin;
@@ -40,7 +41,7 @@ function run(command, args, options = {}) {
 }
 
 // One Wine prefix, made from the build's, with the folders the tests look at.
-function makePrefix(name) {
+function makePrefix(name, kind) {
   const dir = path.join(work, name);
   fs.cpSync(path.join(build, 'wineprefix'), dir, { recursive: true, verbatimSymlinks: true });
   const user = fs.readdirSync(path.join(dir, 'drive_c/users')).find((u) => u !== 'Public');
@@ -51,6 +52,7 @@ function makePrefix(name) {
   const temp = reg.match(/^"TEMP"="C:\\\\(.*)"$/m)[1].split('\\\\');
   return {
     dir,
+    kind,  // of the installed package
     programs: path.join(home, 'AppData/Local/Programs', product.product_name),
     windowsProgram: `C:\\users\\${user}\\AppData\\Local\\Programs\\${product.product_name}\\brivane-desktop.exe`,
     temp: path.join(dir, 'drive_c', ...temp),
@@ -115,11 +117,23 @@ function manifest(version, platforms) {
 
 const downloads = (url) => world.requests().filter((r) => `${origin}${r.path}` === url).length;
 
-// Starts the installed program (the scripted variant put in its place) as
-// the Start menu does, by its Windows path; `lines` gives what the scripted
-// engine has reported so far.
+// `program` stamped with the package kind `kind` by the packaging step's own
+// tool, as a package of that kind ships it. Made once per program and kind.
+const stampedCopies = new Map();
+function stamped(prefix, program, kind) {
+  const out = path.join(work, `stamped-${kind}-${path.basename(path.dirname(program))}.exe`);
+  if (!stampedCopies.has(out)) {
+    run(wineRun, [prefix.dir, stamper, program, kind, out], { env: world.env(), timeout: 60000 });
+    stampedCopies.set(out, fs.readFileSync(out));
+  }
+  return stampedCopies.get(out);
+}
+
+// Starts the installed program as the Start menu does, by its Windows path,
+// with the scripted variant, stamped with the installed package's kind, put
+// in its place; `lines` gives what the scripted engine has reported so far.
 function startInstalled(prefix) {
-  fs.copyFileSync(scripted, path.join(prefix.programs, 'brivane-desktop.exe'));
+  fs.writeFileSync(path.join(prefix.programs, 'brivane-desktop.exe'), stamped(prefix, scripted, prefix.kind));
   const program = world.startProgram({ command: wineRun, args: [prefix.dir, prefix.windowsProgram] });
   const lines = () => program.stderrText.split(/\r?\n/).filter((l) => l.startsWith('scripted engine: '))
     .map((l) => l.slice('scripted engine: '.length));
@@ -216,8 +230,9 @@ async function updateTo(prefix, version, url, { expectWritten, handOff }) {
   settle(prefix);
   const now = installed(prefix);
   assert.equal(now.version, version);
-  assert.ok(now.program && !now.program.equals(fs.readFileSync(scripted)), 'the program file was replaced');
-  assert.deepEqual(now.program, fs.readFileSync(path.join(build, 'windows/brivane-desktop.exe')));
+  assert.ok(now.program, 'the program is installed');
+  assert.ok(now.program.equals(stamped(prefix, path.join(build, 'windows/brivane-desktop.exe'), prefix.kind)),
+    'the installed program is the one the package ships');
 }
 
 before(async () => {
@@ -230,6 +245,9 @@ before(async () => {
     run(path.join(repoRoot, 'scripts/windows-package.sh'), ['--version', version, '--out', packages],
       { env: { ...process.env, BRIVANE_WINDOWS_BUILD: build } });
   }
+  // The packaging step ran its stamping tool in the build's prefix: it is
+  // copied for the tests once nothing runs there any more.
+  run('timeout', ['90', 'wineserver', '-w'], { env: { ...process.env, WINEPREFIX: path.join(build, 'wineprefix') } });
   world = await World.start({ name: 'windows-update', mounts: [`/updates=${updates}`] });
 });
 
@@ -250,7 +268,7 @@ const setup = (v) => path.join(packages, `${product.product_name}-${v}-setup.exe
 const msi = (v) => path.join(packages, `${product.product_name}-${v}.msi`);
 
 test('NSIS: refused packages write and start nothing; a signed installer, then a ZIP holding one, update the installed program', { timeout: 900000 }, async (t) => {
-  const prefix = makePrefix('prefix-nsis');
+  const prefix = makePrefix('prefix-nsis', 'nsis');
   wine(prefix, setup('1.1.1'), '/S');
   assert.equal(installed(prefix).version, '1.1.1');
   assert.equal(registeredVersion(prefix), '1.1.1');
@@ -293,7 +311,7 @@ test('NSIS: refused packages write and start nothing; a signed installer, then a
       { name: 'an older version', version: '1.0.0', url: serve(old, 'older-version-setup.exe'), sig: signature(old), downloaded: 0,
         check: ['answered', null], install: ['answered', false] },
     ];
-    const program = fs.readFileSync(scripted);
+    const program = stamped(prefix, scripted, prefix.kind);
     for (const c of cases) {
       manifest(c.version, { 'windows-x86_64-nsis': { url: c.url, signature: c.sig } });
       const before = downloads(c.url);
@@ -350,16 +368,21 @@ test('NSIS: refused packages write and start nothing; a signed installer, then a
   });
 });
 
-test('MSI: a signed package under the plain platform key goes to msiexec and replaces the installed 1.1.1 with 1.2.0', { timeout: 600000 }, async () => {
-  const prefix = makePrefix('prefix-msi');
+test('MSI: a program installed from the MSI (stamped msi) takes the plain platform key, not the NSIS one, and msiexec replaces 1.1.1 with 1.2.0', { timeout: 600000 }, async () => {
+  const prefix = makePrefix('prefix-msi', 'msi');
   wine(prefix, 'msiexec', '/i', `Z:${msi('1.1.1').replaceAll('/', '\\')}`, '/qn');
   assert.equal(installed(prefix).version, '1.1.1');
   const url = serve(msi('1.2.0'));
-  manifest('1.2.0', { 'windows-x86_64': { url, signature: signature(msi('1.2.0')) } });
+  const nsisUrl = serve(setup('1.2.0'), 'for-nsis-installs-setup.exe');
+  manifest('1.2.0', {
+    'windows-x86_64-nsis': { url: nsisUrl, signature: signature(setup('1.2.0')) },
+    'windows-x86_64': { url, signature: signature(msi('1.2.0')) },
+  });
   await updateTo(prefix, '1.2.0', url, {
     expectWritten: { 'Brivane-1.2.0-installer.msi': fs.readFileSync(msi('1.2.0')) },
     // msiexec by its path under SYSTEMROOT, which Wine sets to C:\windows.
     handOff: (dir) => `C:\\windows\\System32\\msiexec.exe /i ${dir}\\Brivane-1.2.0-installer.msi ` +
       '/passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=',
   });
+  assert.equal(downloads(nsisUrl), 0);
 });
