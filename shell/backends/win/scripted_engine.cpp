@@ -9,8 +9,9 @@
 // service's chat page; the shell hands that document its key through the key
 // delivery it evaluates in the document's shell world, and the page sends
 // brivane_check_update and, once that is answered, brivane_install_update
-// (whatever the check said: the install command checks for itself) through the backend's page-to-shell hook with that key, as the page's
-// transport posts them. The channel judges every call as it judges a real
+// (whatever the check said: the install command checks for itself) through
+// the backend's page-to-shell hook with that key, as the page's transport
+// posts them. The channel judges every call as it judges a real
 // page's: by the key and by the address the document was committed at.
 // What the program answers is written to standard error, one line each:
 //   scripted engine: <command> answered <JSON>
