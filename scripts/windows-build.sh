@@ -4,7 +4,8 @@
 # Debian's source packages (cached outside the checkout, see
 # scripts/windows-deps.sh), restores the WebView2 SDK from NuGet into the build
 # tree, and builds build/windows. With --test it then runs the core's unit
-# tests and the program's own tests under Wine.
+# tests and the program's own tests under Wine, the update road's in the
+# whole-program tests' private world (as root, like them).
 #
 #   scripts/windows-build.sh [--test]
 set -euo pipefail
@@ -21,7 +22,11 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 dpkg-dev cmake make pkg-config ca-certificates autoconf automake libtool
   xvfb xauth xdotool x11-utils librsvg2-bin imagemagick
+  nsis msitools wixl p7zip-full
 )
+# The update road's test: the test world (tests/e2e/sandbox.sh), signatures,
+# archives and the close request's little X tool.
+((run_tests)) && packages+=(minisign openssl zip dpkg iproute2 util-linux dbus libglib2.0-bin gcc libc6-dev libx11-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -97,5 +102,8 @@ echo "== Windows: the core's unit tests under Wine"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 WINEPREFIX="$wineprefix" timeout 60 wineserver -w || WINEPREFIX="$wineprefix" wineserver -k || true
 echo "== Windows: the program under Wine and Xvfb"
-BRIVANE_WINDOWS_BUILD="$build" node --test --test-concurrency=1 tests/windows/
+BRIVANE_WINDOWS_BUILD="$build" node --test --test-concurrency=1 tests/windows/program.test.mjs
+echo "== Windows: the update road under Wine, in the test world"
+BRIVANE_WINDOWS_BUILD="$build" tests/e2e/sandbox.sh "$build/update-test" \
+  node --test --test-concurrency=1 tests/windows/update.test.mjs
 echo "windows-build: built and tested in ${SECONDS}s"

@@ -56,6 +56,17 @@ void WinProcess::exit(int code) {
 
 Result<void> WinProcess::open_file_with_system(const std::string& path) { return shell_open(path); }
 
+Result<void> WinProcess::start_installer(const std::string& program, const std::string& parameters) {
+    const std::wstring file = widen(program);
+    const std::wstring text = widen(parameters);
+    // No owner window, no working folder, shown: the installer is on its own
+    // once this process has ended.
+    const auto result = reinterpret_cast<INT_PTR>(
+        ::ShellExecuteW(nullptr, L"open", file.c_str(), text.c_str(), nullptr, SW_SHOW));
+    if (result <= 32) return fail("cannot start " + program + " (error " + std::to_string(result) + ")");
+    return {};
+}
+
 Result<void> shell_open(const std::string& target) {
     const std::wstring wide = widen(target);
     const auto result = reinterpret_cast<INT_PTR>(

@@ -1,6 +1,7 @@
 // The process on Windows: its own executable and arguments, starting other
 // programs (CreateProcessW, with a command line that splits back into the
-// same arguments), handing files to their default handler, and ending.
+// same arguments), starting installers and handing files to their default
+// handler (ShellExecuteW), and ending.
 #pragma once
 
 #include "platform/platform.hpp"
@@ -14,6 +15,7 @@ public:
     Result<void> spawn_detached(const std::string& program, const std::vector<std::string>& args) override;
     [[noreturn]] void exit(int code) override;
     Result<void> open_file_with_system(const std::string& path) override;
+    Result<void> start_installer(const std::string& program, const std::string& parameters) override;
 };
 
 // ShellExecuteW "open" of an address or a file, without waiting.

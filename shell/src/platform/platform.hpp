@@ -243,6 +243,15 @@ public:
     virtual Result<void> open_file_with_system(const std::string& path) {
         return fail("cannot open " + path + ": this system has no default handler for files");
     }
+    // Starts an installer as the system starts a program a person opens (on
+    // Windows ShellExecuteW "open", which also asks for the rights an
+    // installer declares it needs), with `parameters` as its whole
+    // command-line text, already written for that installer; does not wait.
+    // Thread-safe.
+    virtual Result<void> start_installer(const std::string& program, const std::string& parameters) {
+        (void)parameters;
+        return fail("cannot start " + program + ": this system starts no installer");
+    }
 };
 
 }  // namespace brivane::platform

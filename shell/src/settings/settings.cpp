@@ -1,5 +1,6 @@
 #include "settings/settings.hpp"
 
+#include "settings/package_stamp.hpp"
 #include "settings/product_values.hpp"
 #include "util/url.hpp"
 
@@ -17,7 +18,8 @@ Settings build() {
     s.package_description = product::kPackageDescription;
     s.service_origin = product::kServiceOrigin;
     s.status_page_url = product::kStatusPageUrl;
-    s.package_kind = "nsis";
+    // Written into the program by the packaging step; "nsis" until then.
+    s.package_kind = package_stamp::stamped_kind().value_or("");
 
     WindowSettings main;
     main.label = "main";

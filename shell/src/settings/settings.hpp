@@ -56,7 +56,7 @@ struct Settings {
     std::string package_description;
     std::string service_origin;
     std::string status_page_url;
-    std::string package_kind;  // the installer this build ships in: "nsis"
+    std::string package_kind;  // the package this copy ships in: "nsis", "msi" (package_stamp); empty for none
     std::vector<WindowSettings> windows;
     UpdaterSettings updater;
     // Page security: no content security policy, no extra headers.

@@ -187,7 +187,9 @@ Result<void> UpdateService::download_and_install(const AvailableUpdate& update,
     if (exit_cleanup) exit_cleanup();
     // Whether the installer started is not examined: the process ends either
     // way, and a declined installation leaves the old version in place.
-    (void)process_->spawn_detached(launch.program, launch.arguments);
+    // The arguments are already written for the installer (msiexec reads its
+    // own command line, not by the C runtime's rules): they go as one text.
+    (void)process_->start_installer(launch.program, launch.parameters());
     process_->exit(0);
     return {};  // not reached: exit does not return
 }

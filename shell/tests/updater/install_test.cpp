@@ -109,7 +109,7 @@ TEST_F(Install, WritesAnNsisInstallerAndHandsItOffThenExits) {
     EXPECT_EQ(process_.events, (std::vector<std::string>{"cleanup", "spawn", "exit"}));
     ASSERT_EQ(process_.spawns.size(), 1u);
     const auto& spawn = process_.spawns[0];
-    EXPECT_EQ(spawn.args, (std::vector<std::string>{"/P", "/R", "/UPDATE", "/ARGS"}));
+    EXPECT_EQ(spawn.parameters, "/P /R /UPDATE /ARGS");
     const fs::path installer = spawn.program;
     EXPECT_EQ(installer.filename(), "Brivane-1.2.0-installer.exe");
     EXPECT_TRUE(std::regex_match(installer.parent_path().filename().string(),
@@ -131,12 +131,16 @@ TEST_F(Install, HandsAnMsiToMsiexecWithTheShellsWordsAndAQuotedPath) {
     ASSERT_EQ(process_.spawns.size(), 1u);
     const auto& spawn = process_.spawns[0];
     EXPECT_EQ(spawn.program, "C:\\Windows\\System32\\msiexec.exe");
-    ASSERT_EQ(spawn.args.size(), 6u);
-    const std::string path = spawn.args[1].substr(1, spawn.args[1].size() - 2);
-    EXPECT_EQ(spawn.args[1], "\"" + path + "\"");
+    // One text, as msiexec reads it: the package path one quoted word, the
+    // shell's words inside LAUNCHAPPARGS, nothing quoted a second time.
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(spawn.parameters, parts,
+                                 std::regex(R"re(/i "([^"]+)" /passive /promptrestart AUTOLAUNCHAPP=True (.*))re")))
+        << spawn.parameters;
+    const std::string path = parts[1];
     EXPECT_EQ(fs::path(path).filename(), "Brivane-1.2.0-installer.msi");
     EXPECT_EQ(read_file(path), read_file(package));
-    EXPECT_EQ(spawn.args[5], R"(LAUNCHAPPARGS="--profile=""C:\Users\Ann Lee\brivane""")");
+    EXPECT_EQ(parts[2], R"(LAUNCHAPPARGS="--profile=""C:\Users\Ann Lee\brivane""")");
 }
 
 TEST_F(Install, ExtractsAZipAndStartsItsInstaller) {
@@ -151,7 +155,7 @@ TEST_F(Install, ExtractsAZipAndStartsItsInstaller) {
     EXPECT_EQ(installer.filename(), "Brivane-setup.exe");
     EXPECT_EQ(installer.parent_path().parent_path(), config.temp_root);
     EXPECT_EQ(read_file(installer), payload("MZ"));
-    EXPECT_EQ(process_.spawns[0].args, (std::vector<std::string>{"/P", "/R", "/UPDATE", "/ARGS"}));
+    EXPECT_EQ(process_.spawns[0].parameters, "/P /R /UPDATE /ARGS");
 }
 
 // A Debian package as dpkg-deb builds it, made once.

@@ -237,9 +237,15 @@ Result<std::string> RecordingProcess::current_executable() const {
     return std::string("C:\\Program Files\\Brivane\\Brivane.exe");
 }
 
-Result<void> RecordingProcess::spawn_detached(const std::string& program, const std::vector<std::string>& args) {
+// The updater starts installers only through start_installer.
+Result<void> RecordingProcess::spawn_detached(const std::string& program, const std::vector<std::string>&) {
+    events.push_back("spawn_detached");
+    return fail("not an installer start: " + program);
+}
+
+Result<void> RecordingProcess::start_installer(const std::string& program, const std::string& parameters) {
     events.push_back("spawn");
-    spawns.push_back({program, args});
+    spawns.push_back({program, parameters});
     if (spawn_error) return fail(*spawn_error);
     return {};
 }

@@ -90,9 +90,9 @@ public:
     std::optional<std::string> spawn_error;  // the launch fails with this
     struct Spawn {
         std::string program;
-        std::vector<std::string> args;
+        std::string parameters;  // the installer's command-line text
     };
-    std::vector<Spawn> spawns;
+    std::vector<Spawn> spawns;  // installers started
     std::vector<std::string> events;  // "cleanup", "spawn", "open", "exit"
     std::vector<std::string> opened;  // files handed to the system's default handler
     std::optional<std::string> open_error;  // handing over fails with this
@@ -100,6 +100,7 @@ public:
     Result<std::string> current_executable() const override;
     std::vector<std::string> arguments() const override { return words; }
     Result<void> spawn_detached(const std::string& program, const std::vector<std::string>& args) override;
+    Result<void> start_installer(const std::string& program, const std::string& parameters) override;
     [[noreturn]] void exit(int code) override;
     Result<void> open_file_with_system(const std::string& path) override;
 };
