@@ -4,7 +4,8 @@
 # Debian's source packages (cached outside the checkout, see
 # scripts/windows-deps.sh), restores the WebView2 SDK from NuGet into the build
 # tree, and builds build/windows. With --test it then runs the core's unit
-# tests and the program's own tests under Wine.
+# tests under Wine, makes the two packages (scripts/windows-package.sh) and
+# runs the program's and the packages' tests under Wine.
 #
 #   scripts/windows-build.sh [--test]
 set -euo pipefail
@@ -97,6 +98,8 @@ echo "windows-build: built in $build after ${SECONDS}s"
 echo "== Windows: the core's unit tests under Wine"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 WINEPREFIX="$wineprefix" timeout 60 wineserver -w || WINEPREFIX="$wineprefix" wineserver -k || true
-echo "== Windows: the program under Wine and Xvfb"
+echo "== Windows: the NSIS installer and the MSI"
+scripts/windows-package.sh
+echo "== Windows: the program and its packages under Wine and Xvfb"
 BRIVANE_WINDOWS_BUILD="$build" node --test --test-concurrency=1 tests/windows/
 echo "windows-build: built and tested in ${SECONDS}s"

@@ -40,13 +40,17 @@ async function until(what, check, ms = 60000) {
 }
 
 // A Windows program in the test's prefix, waited for; its exit code.
-function wine(args, { input, ms = 120000 } = {}) {
+// Its output goes to a file: a program it starts would hold a pipe open.
+function wine(args, { ms = 120000 } = {}) {
+  const log = fs.openSync(path.join(work, 'wine.log'), 'a');
   try {
-    execFileSync(wineRun, [prefix, ...args], { env, stdio: ['ignore', 'pipe', 'pipe'], timeout: ms, input });
+    execFileSync(wineRun, [prefix, ...args], { env, stdio: ['ignore', log, log], timeout: ms });
     return 0;
   } catch (e) {
     if (e.status == null) throw e;
     return e.status;
+  } finally {
+    fs.closeSync(log);
   }
 }
 const wineOut = (args) => execFileSync(wineRun, [prefix, ...args], { env, encoding: 'utf8', timeout: 60000 });
@@ -70,36 +74,36 @@ function waitAll() {
 
 const unixPath = (p) => path.join(prefix, 'drive_c', p.replace(/^C:\\/i, '').replaceAll('\\', '/'));
 
-// One registry key's values: { name: value }, or null when it is not there.
-function regQuery(key) {
+// Registry keys and their values, as `reg query KEY [/s]` writes them:
+// { key: { name: value } }.
+function regKeys(key, ...flags) {
   let out;
   try {
-    out = wineOut(['reg', 'query', key]);
-  } catch {
-    return null;
+    out = wineOut(['reg', 'query', key, ...flags]);
+  } catch (e) {
+    if (e.status === 1) return {};  // no such key; anything else is a failure of the check
+    throw e;
   }
-  const values = {};
+  const keys = {};
+  let current = null;
   for (const line of out.split(/\r?\n/)) {
-    const m = line.match(/^ {4}(\S.*?) {4}(REG_\w+) {4}(.*)$/) || line.match(/^ {4}(\S.*?) {4}(REG_\w+)$/);
-    if (m) values[m[1]] = m[3] ?? '';
+    if (/^HKEY_/.test(line)) keys[(current = line.trim())] = {};
+    const m = line.match(/^ {4}(\S.*?) {4}(REG_\w+)(?: {4}(.*))?$/);
+    if (m && current) keys[current][m[1]] = m[3] ?? '';
   }
-  return values;
+  return keys;
 }
+// One key's values, or null when it is not there.
+const regQuery = (key) => Object.values(regKeys(key))[0] ?? null;
 
 // The uninstall entries Windows Installer made for the product, wherever
 // Wine keeps them: { key: values }.
 function msiEntries() {
   const found = {};
   for (const hive of ['HKCU', 'HKLM']) {
-    let out;
-    try {
-      out = wineOut(['reg', 'query', `${hive}\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall`]);
-    } catch {
-      continue;
-    }
-    for (const key of out.split(/\r?\n/).filter((l) => /\\\{[0-9A-F-]{36}\}$/i.test(l.trim()))) {
-      const values = regQuery(key.trim());
-      if (values?.DisplayName === name) found[key.trim()] = values;
+    const keys = regKeys(`${hive}\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall`, '/s');
+    for (const [key, values] of Object.entries(keys)) {
+      if (/\\\{[0-9A-F-]{36}\}$/i.test(key) && values.DisplayName === name) found[key] = values;
     }
   }
   return found;
@@ -291,6 +295,7 @@ test('MSI: passive install, a newer package replaces it and starts the program, 
     const entries = Object.values(msiEntries());
     assert.equal(entries.length, 1);
     assert.deepEqual(entries[0], { ...entries[0], DisplayVersion: product.version, Publisher: product.package_authors, NoModify: '0x1', NoRepair: '0x1' });
+    assert.equal(path.resolve(unixPath(entries[0].InstallLocation)), installFolder());
     assert.equal(runningCopies().length, 0, 'started only when asked');
   });
 
