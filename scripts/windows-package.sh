@@ -78,7 +78,7 @@ stage() {
 # -- NSIS
 nsis_stage=$(stage nsis)
 setup="$out/$name-$version-setup.exe"
-makensis -V2 -INPUTCHARSET UTF8 \
+makensis -V2 -WX -INPUTCHARSET UTF8 \
   -DPRODUCT_NAME="$name" -DVERSION="$version" -DVERSION_QUAD="$version.0" \
   -DIDENTIFIER="$identifier" -DPUBLISHER="$publisher" -DPROGRAM="$program" \
   -DSTAGE="$nsis_stage" -DICON="$build/shell/backends/win/brivane.ico" \
