@@ -82,7 +82,7 @@ makensis -V2 -WX -INPUTCHARSET UTF8 \
   -DPRODUCT_NAME="$name" -DVERSION="$version" -DVERSION_QUAD="$version.0" \
   -DIDENTIFIER="$identifier" -DPUBLISHER="$publisher" -DPROGRAM="$program" \
   -DSTAGE="$nsis_stage" -DICON="$build/shell/backends/win/brivane.ico" \
-  -DOUTFILE="$work/setup.exe" -DWEBVIEW2_URL="$webview2_url" \
+  -DOUTFILE="$work/${setup##*/}" -DWEBVIEW2_URL="$webview2_url" \
   packaging/windows/installer.nsi >"$work/makensis.log" 2>&1 ||
   { cat "$work/makensis.log" >&2; die "makensis failed"; }
 
@@ -98,7 +98,7 @@ cp "$build/shell/backends/win/brivane.ico" "$msi_stage/program.ico"
   { cat "$work/wixl.log" >&2; die "wixl failed"; }
 
 # Only whole packages reach the output folder.
-mv -f "$work/setup.exe" "$setup"
+mv -f "$work/${setup##*/}" "$setup"
 mv -f "$work/package.msi" "$msi"
 echo "$setup"
 echo "$msi"

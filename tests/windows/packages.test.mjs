@@ -27,6 +27,8 @@ const [major, minor] = product.version.split('.').map(Number);
 const newer = `${major}.${minor + 1}.0`;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// A deadline for a race: it keeps the test's process alive no longer than the race.
+const deadline = (ms, value) => new Promise((r) => setTimeout(r, ms, value).unref());
 let work, prefix, display, xvfb, env, packages;
 
 async function until(what, check, ms = 60000) {
@@ -267,8 +269,8 @@ test('NSIS installer: silent install, passive update that waits for the program 
     // Closed the way Windows asks a program to close: its windows get
     // WM_CLOSE (taskkill without /f), whichever window has the keyboard.
     assert.equal(wine(['taskkill', '/im', 'brivane-desktop.exe']), 0);
-    assert.equal(await Promise.race([ended, sleep(30000).then(() => 'still running')]), 0);
-    assert.equal(await Promise.race([installed, sleep(60000).then(() => 'still installing')]), 0);
+    assert.equal(await Promise.race([ended, deadline(30000, 'still running')]), 0);
+    assert.equal(await Promise.race([installed, deadline(60000, 'still installing')]), 0);
     assert.equal(installedVersion(), newer);
     assert.equal(regQuery(uninstallKey).DisplayVersion, newer);
     const copies = await until('the started program', () => runningCopies().length && runningCopies(), 30000);
