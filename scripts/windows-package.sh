@@ -30,7 +30,7 @@ done
 
 build=$(realpath -m "${BRIVANE_WINDOWS_BUILD:-$root/build/windows}")
 out=$(realpath -m "${out:-$build/packages}")
-product() { node -p "require('$root/product.json').$1"; }
+product() { node -p "require(process.argv[1]).$1" "$root/product.json"; }
 name=$(product product_name)
 identifier=$(product identifier)
 publisher=$(product package_authors)
