@@ -213,7 +213,8 @@ test('the packages hold the program, stamped with its package kind', () => {
   assert.ok(Number(summary.match(/^Source: (\d+)/m)[1]) & 8, 'installs without elevation');
   assert.match(summary, /^Template: x64;/m);
   for (const t of execFileSync('msiinfo', ['tables', msi], { encoding: 'utf8' }).split('\n').filter(Boolean)) {
-    execFileSync('msiinfo', ['export', msi, t], { stdio: 'ignore' });  // every table reads back
+    // Every table reads back (a table of streams is written out as files).
+    execFileSync('msiinfo', ['export', msi, t], { stdio: 'ignore', cwd: work });
   }
 
   // Each package's copy of the program says which package it came in.
