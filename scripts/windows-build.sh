@@ -4,7 +4,8 @@
 # Debian's source packages (cached outside the checkout, see
 # scripts/windows-deps.sh), restores the WebView2 SDK from NuGet into the build
 # tree, and builds build/windows. With --test it then runs the core's unit
-# tests and the program's own tests under Wine, the update road's in the
+# tests under Wine, makes the two packages (scripts/windows-package.sh), runs
+# the program's and the packages' tests under Wine, and the update road's in the
 # whole-program tests' private world (as root, like them).
 #
 #   scripts/windows-build.sh [--test]
@@ -101,8 +102,11 @@ echo "windows-build: built in $build after ${SECONDS}s"
 echo "== Windows: the core's unit tests under Wine"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 WINEPREFIX="$wineprefix" timeout 60 wineserver -w || WINEPREFIX="$wineprefix" wineserver -k || true
-echo "== Windows: the program under Wine and Xvfb"
-BRIVANE_WINDOWS_BUILD="$build" node --test --test-concurrency=1 tests/windows/program.test.mjs
+echo "== Windows: the NSIS installer and the MSI"
+scripts/windows-package.sh
+echo "== Windows: the program and its packages under Wine and Xvfb"
+BRIVANE_WINDOWS_BUILD="$build" node --test --test-concurrency=1 \
+  tests/windows/program.test.mjs tests/windows/packages.test.mjs
 echo "== Windows: the update road under Wine, in the test world"
 BRIVANE_WINDOWS_BUILD="$build" tests/e2e/sandbox.sh "$build/update-test" \
   node --test --test-concurrency=1 tests/windows/update.test.mjs

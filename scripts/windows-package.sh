@@ -30,7 +30,7 @@ done
 
 build=$(realpath -m "${BRIVANE_WINDOWS_BUILD:-$root/build/windows}")
 out=$(realpath -m "${out:-$build/packages}")
-product() { node -p "require('$root/product.json').$1"; }
+product() { node -p "require(process.argv[1]).$1" "$root/product.json"; }
 name=$(product product_name)
 identifier=$(product identifier)
 publisher=$(product package_authors)
@@ -78,11 +78,11 @@ stage() {
 # -- NSIS
 nsis_stage=$(stage nsis)
 setup="$out/$name-$version-setup.exe"
-makensis -V2 -INPUTCHARSET UTF8 \
+makensis -V2 -WX -INPUTCHARSET UTF8 \
   -DPRODUCT_NAME="$name" -DVERSION="$version" -DVERSION_QUAD="$version.0" \
   -DIDENTIFIER="$identifier" -DPUBLISHER="$publisher" -DPROGRAM="$program" \
   -DSTAGE="$nsis_stage" -DICON="$build/shell/backends/win/brivane.ico" \
-  -DOUTFILE="$work/setup.exe" -DWEBVIEW2_URL="$webview2_url" \
+  -DOUTFILE="$work/${setup##*/}" -DWEBVIEW2_URL="$webview2_url" \
   packaging/windows/installer.nsi >"$work/makensis.log" 2>&1 ||
   { cat "$work/makensis.log" >&2; die "makensis failed"; }
 
@@ -98,7 +98,7 @@ cp "$build/shell/backends/win/brivane.ico" "$msi_stage/program.ico"
   { cat "$work/wixl.log" >&2; die "wixl failed"; }
 
 # Only whole packages reach the output folder.
-mv -f "$work/setup.exe" "$setup"
+mv -f "$work/${setup##*/}" "$setup"
 mv -f "$work/package.msi" "$msi"
 echo "$setup"
 echo "$msi"

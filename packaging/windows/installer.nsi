@@ -12,8 +12,9 @@
 ;   /S        silent: no window at all (NSIS's own switch)
 ;   /P        passive: the progress page only, no question asked
 ;   /R        start the program once installed
-;   /UPDATE   an update over an installed copy: into its folder, waiting
-;             for the running copy to end before its files are replaced
+;   /UPDATE   an update over an installed copy: into its folder without the
+;             welcome and folder pages (any install waits for a running copy
+;             to end before its files are replaced)
 ;   /ARGS ... every word after /ARGS goes unchanged to the started program
 ; Exit code 0 when installed, 1 when the person cancelled, 2 on failure.
 
@@ -52,9 +53,9 @@ Var LaunchArgs
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 
-!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipWhenUnattended
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipWhenUpdating
 !insertmacro MUI_PAGE_WELCOME
-!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipWhenUnattended
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipWhenUpdating
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipWhenUnattended
@@ -126,6 +127,14 @@ FunctionEnd
 
 Function SkipWhenUnattended
   ${If} $Passive == 1
+    Abort
+  ${EndIf}
+FunctionEnd
+
+; An update goes where the installed copy is, without asking.
+Function SkipWhenUpdating
+  ${If} $Passive == 1
+  ${OrIf} $Update == 1
     Abort
   ${EndIf}
 FunctionEnd

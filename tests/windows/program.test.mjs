@@ -18,6 +18,8 @@ const wineRun = path.join(root, 'scripts/wine-run.sh');
 const settings = JSON.parse(fs.readFileSync(path.join(root, 'product.json'), 'utf8'));
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// A deadline for a race: it keeps the test's process alive no longer than the race.
+const deadline = (ms, value) => new Promise((r) => setTimeout(r, ms, value).unref());
 let work, display, xvfb, env;
 
 function x(cmd, ...args) {
@@ -137,14 +139,14 @@ test('the window, its accelerators, the missing-runtime notice, a second start, 
 
   await t.test('a second start shows the first window again and ends with 0', async () => {
     const second = start();
-    assert.equal(await Promise.race([second.done, sleep(60000).then(() => 'still running')]), 0, second.output);
+    assert.equal(await Promise.race([second.done, deadline(60000, 'still running')]), 0, second.output);
     await until('the first window to be shown again', () => geometry(id).mapped, 15000);
     assert.equal(windowsNamed(settings.product_name).length, 1);
   });
 
   await t.test('closing the window ends the program with 0', async () => {
     press(id, 'alt+F4');
-    const code = await Promise.race([first.done, sleep(30000).then(() => 'still running')]);
+    const code = await Promise.race([first.done, deadline(30000, 'still running')]);
     assert.equal(code, 0, first.output);
   });
 });
