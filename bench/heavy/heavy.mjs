@@ -14,7 +14,8 @@
 //   - CPU seconds of all the browser's processes between navigation start and
 //     rendered (from /proc, sampled every 100 ms), split by process role;
 //   - PSS of all its processes when rendered and after the stream.
-// Prints medians (min–max) over the rounds and the ratios to Chromium.
+// Prints medians (min–max) over the rounds and the ratios to Chromium;
+// --detail adds each key press and the busiest threads during the stream.
 // Figures are printed, never asserted.
 //
 //   node bench/heavy/heavy.mjs [--rounds N] [--quick] [--kinds program,bare,chromium] [--detail]
@@ -127,6 +128,34 @@ function cpuSampler(root) {
   return { between, end: () => { stop = true; } };
 }
 
+// CPU ticks of each thread of the processes below `root`, by "process/thread" name.
+function threadTicks(root) {
+  const out = new Map();
+  const snap = snapshot();
+  for (const pid of below(root, snap)) {
+    let tids = [];
+    try { tids = readdirSync(`/proc/${pid}/task`); } catch { continue; }
+    for (const tid of tids) {
+      try {
+        const stat = readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
+        const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        const name = `${role(pid, snap.get(pid).comm)}/${stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'))}`;
+        out.set(`${pid}/${tid}`, { name, ticks: Number(f[11]) + Number(f[12]) });
+      } catch { /* gone */ }
+    }
+  }
+  return out;
+}
+
+// CPU seconds by thread name between two threadTicks snapshots, largest first.
+function threadSplit(before, after) {
+  const byName = new Map();
+  for (const [key, t] of after) {
+    byName.set(t.name, (byName.get(t.name) ?? 0) + (t.ticks - (before.get(key)?.ticks ?? 0)) / ticksPerSecond);
+  }
+  return [...byName].filter(([, s]) => s > 0).sort((a, b) => b[1] - a[1]);
+}
+
 function pssMiB(root) {
   let kib = 0;
   for (const pid of below(root, snapshot())) {
@@ -174,6 +203,7 @@ async function measure(world, kind, { measured = true } = {}) {
     const windowId = await world.waitForWindow(windowTitle[kind], 20000);
     world.focus(windowId);
     const stream = await waitFor(`the answer to stream in the ${kind}`, () => report('heavy-stream'), { timeoutMs: 60000, intervalMs: 20 });
+    const threadsBefore = threadTicks(child.pid);
     // The key presses, spread over the stream (leaving its first and last seconds).
     const sent = [];
     const first = stream.body.data.startWall + Math.min(1500, streamMs / 10);
@@ -187,6 +217,7 @@ async function measure(world, kind, { measured = true } = {}) {
     const done = await waitFor(`the answer to finish in the ${kind}`, () => { failed(); return report('heavy-done'); },
       { timeoutMs: streamMs * 4 + 120000, intervalMs: 100 });
     r.pssAfter = pssMiB(child.pid);
+    r.threads = threadSplit(threadsBefore, threadTicks(child.pid));
     const d = done.body.data;
     const n = rendered.body.data;
     r.cpuNav = cpu.between(n.navigationWall, n.renderedWall);
@@ -248,7 +279,10 @@ try {
       const r = await measure(world, kind);
       results[kind].push(r);
       console.log(`round ${i + 1} ${line(r)}`);
-      if (opt.detail) console.log(`    key → frame (ms): ${r.keyLatencies.map((x) => (x === null ? '-' : Math.round(x))).join(' ')}`);
+      if (opt.detail) {
+        console.log(`    key → frame (ms): ${r.keyLatencies.map((x) => (x === null ? '-' : Math.round(x))).join(' ')}`);
+        console.log(`    CPU s by thread during the stream: ${r.threads.slice(0, 8).map(([n, v]) => `${n} ${v.toFixed(2)}`).join(', ')}`);
+      }
     }
   }
   console.log(`load average after: ${loadavg()}`);
