@@ -227,6 +227,8 @@ async function measure(world, kind, { measured = true } = {}) {
     r.renderP95 = quantile(d.renders, 0.95);
     r.fps = d.framesPerSecond;
     r.worstGap = d.worstGapMs;
+    r.worstGapAt = d.worstGapAtMs;
+    r.longestRender = d.longestRender;
     r.streamS = d.streamMs / 1000;
     const pageKeys = [...d.keys];
     r.keyLatencies = sent.map((s) => {
@@ -235,6 +237,7 @@ async function measure(world, kind, { measured = true } = {}) {
       const [hit] = pageKeys.splice(k, 1);
       return hit.frameWall === null ? null : hit.frameWall - s.at;
     });
+    r.keysSentAt = sent.map((s) => s.at - d.startWall);
     r.keysSeen = r.keyLatencies.filter((x) => x !== null).length;
     r.keyMedian = median(r.keyLatencies);
     r.keyWorst = sorted(r.keyLatencies).pop() ?? null;
@@ -280,6 +283,9 @@ try {
       results[kind].push(r);
       console.log(`round ${i + 1} ${line(r)}`);
       if (opt.detail) {
+        console.log(`    worst frame gap starts ${Math.round(r.worstGapAt)} ms into the stream; the longest re-render`
+          + ` (${Math.round(r.longestRender.ms)} ms) ${Math.round(r.longestRender.atMs)} ms; keys sent at`
+          + ` ${r.keysSentAt.map((t) => Math.round(t)).join(' ')} ms`);
         console.log(`    key → frame (ms): ${r.keyLatencies.map((x) => (x === null ? '-' : Math.round(x))).join(' ')}`);
         console.log(`    CPU s by thread during the stream: ${r.threads.slice(0, 8).map(([n, v]) => `${n} ${v.toFixed(2)}`).join(', ')}`);
       }

@@ -85,6 +85,7 @@
     thread.appendChild(article);
     var text = '';
     var renders = [];
+    var renderTimes = [];
     var frames = [];
     var streaming = true;
     (function frame() {
@@ -108,6 +109,7 @@
           body.innerHTML = md.render(text);
           thread.scrollTop = thread.scrollHeight;
           renders.push(performance.now() - t0);
+          renderTimes.push(t0 - started);
           return next();
         });
       }
@@ -118,12 +120,16 @@
       state.textContent = 'done';
       var during = frames.filter(function (t) { return t >= started && t <= ended; });
       var worst = 0;
-      for (var i = 1; i < during.length; i++) worst = Math.max(worst, during[i] - during[i - 1]);
+      var worstAt = null;
+      for (var i = 1; i < during.length; i++) {
+        if (during[i] - during[i - 1] > worst) { worst = during[i] - during[i - 1]; worstAt = during[i - 1] - started; }
+      }
       report('heavy-done', {
         startWall: wall(started), endWall: wall(ended), streamMs: ended - started, characters: text.length,
         renders: renders.map(function (r) { return Math.round(r * 100) / 100; }),
         frames: during.length, framesPerSecond: during.length > 1 ? ((during.length - 1) * 1000) / (during[during.length - 1] - during[0]) : 0,
-        worstGapMs: worst, keys: keys,
+        worstGapMs: worst, worstGapAtMs: worstAt, keys: keys,
+        longestRender: renders.reduce(function (best, r, i) { return r > best.ms ? { ms: r, atMs: renderTimes[i] } : best; }, { ms: 0, atMs: null }),
       });
     });
   }
