@@ -65,12 +65,13 @@ let worldCount = 0;
 
 // One display, one fake service and a fresh webview profile.
 export class World {
-  static async start({ name = 'world', redirects = [], mounts = [], cookies = [] } = {}) {
+  // `serviceOptions`: more of the fake service's options, as its command line takes them.
+  static async start({ name = 'world', redirects = [], mounts = [], cookies = [], serviceOptions = [] } = {}) {
     requireSandbox();
     const world = new World(join(sandboxDir, `${name}-${++worldCount}`));
     try {
       await world.#startDisplay();
-      await world.#startService(redirects, mounts, cookies);
+      await world.#startService(redirects, mounts, cookies, serviceOptions);
     } catch (error) {
       await world.close();
       throw error;
@@ -99,13 +100,14 @@ export class World {
     this.display = `:${text.trim()}`;
   }
 
-  async #startService(redirects, mounts, cookies) {
+  async #startService(redirects, mounts, cookies, serviceOptions) {
     this.serviceArgs = [join(repoRoot, 'tests/fake-service/server.mjs'), '--port', '443', '--host', '127.0.0.1',
       '--cert', process.env.BRIVANE_E2E_CERT, '--key', process.env.BRIVANE_E2E_KEY,
       '--record', this.records, '--log-requests', this.requestLog];
     for (const m of mounts) this.serviceArgs.push('--mount', m);
     for (const r of redirects) this.serviceArgs.push('--redirect', r);
     for (const c of cookies) this.serviceArgs.push('--set-cookie', c);  // "/path=name=value; attributes"
+    this.serviceArgs.push(...serviceOptions);
     await this.startService();
   }
 

@@ -5,7 +5,7 @@
 //   node server.mjs --port 443 --cert c.pem --key k.pem [--host 127.0.0.1]
 //                   [--root DIR] [--mount /updates=DIR ...] [--record FILE]
 //                   [--redirect /path=TARGET ...] [--log-requests FILE]
-//                   [--set-cookie /path=COOKIE ...]
+//                   [--set-cookie /path=COOKIE ...] [--heavy-chat SETTINGS]
 //
 // POST /__report with a JSON body appends {time, host, path, body} as one line
 // to --record (and keeps it for GET /__reports). Prints "listening <port>" once
@@ -13,12 +13,14 @@
 // to TARGET. --log-requests appends {time, method, host, path, referer, origin,
 // cookie} for every request, so a test can see who asked for what and from
 // where. --set-cookie /path=COOKIE adds a Set-Cookie header to the file served
-// at exactly /path, as a sign-in would.
+// at exactly /path, as a sign-in would. --heavy-chat serves the generated
+// long conversation as /chat (heavy-chat.mjs, for bench/heavy).
 import { createServer as createHttps } from 'node:https';
 import { createServer as createHttp } from 'node:http';
 import { readFileSync, appendFileSync, statSync, createReadStream } from 'node:fs';
 import { join, normalize, extname, dirname, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { heavyChat, parseHeavySpec } from './heavy-chat.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -34,6 +36,7 @@ export function parseArgs(argv) {
       case '--root': opts.root = value; i++; break;
       case '--record': opts.record = value; i++; break;
       case '--log-requests': opts.requestLog = value; i++; break;
+      case '--heavy-chat': opts.heavy = parseHeavySpec(value); i++; break;
       case '--redirect': {
         const eq = value.indexOf('=');
         opts.redirects.push({ path: value.slice(0, eq), target: value.slice(eq + 1) });
@@ -83,6 +86,7 @@ function resolveFile(dir, path) {
 
 export function startServer(opts) {
   const reports = [];
+  const heavy = opts.heavy ? heavyChat(opts.heavy) : null;
   const handler = (req, res) => {
     const url = new URL(req.url, `https://${req.headers.host || 'localhost'}`);
     if (opts.requestLog) {
@@ -127,6 +131,7 @@ export function startServer(opts) {
       res.end(JSON.stringify(reports));
       return;
     }
+    if (heavy && heavy(req, res, url)) return;
     let file = null;
     for (const m of opts.mounts) {
       if (url.pathname === m.prefix || url.pathname.startsWith(m.prefix + '/')) {
