@@ -25,15 +25,15 @@ export const defaults = { messages: 400, tokens: 3000, rate: 60, seed: 7, idle: 
 
 // "messages=400,tokens=3000": unknown keys and values that are not whole
 // numbers above zero are refused, so a typo cannot quietly bench another page.
-export function parseHeavySpec(text) {
-  const spec = { ...defaults };
+export function parseHeavyShape(text) {
+  const shape = { ...defaults };
   for (const part of String(text).split(',').filter(Boolean)) {
     const [key, value] = part.split('=');
     if (!(key in defaults)) throw new Error(`--heavy-chat: unknown setting ${key}`);
     if (!/^\d+$/.test(value ?? '') || Number(value) <= 0) throw new Error(`--heavy-chat: ${key} needs a whole number above 0`);
-    spec[key] = Number(value);
+    shape[key] = Number(value);
   }
-  return spec;
+  return shape;
 }
 
 // mulberry32: small, fast and the same everywhere.
@@ -254,13 +254,13 @@ function highlightBundle(dir) {
 
 const types = { '.js': 'text/javascript', '.css': 'text/css', '.woff2': 'font/woff2', '.woff': 'font/woff', '.ttf': 'font/ttf' };
 
-export function heavyChat(spec) {
+export function heavyChat(shape) {
   const libs = libraryDirs();
-  const body = JSON.stringify(conversation(spec));
-  const tokens = answerTokens(spec);
+  const body = JSON.stringify(conversation(shape));
+  const tokens = answerTokens(shape);
   const highlight = highlightBundle(libs.highlight);
   const page = readFileSync(join(here, 'heavy/page.html'), 'utf8')
-    .replace('/*SETTINGS*/', JSON.stringify({ messages: spec.messages, tokens: tokens.length, rate: spec.rate, idle: spec.idle }));
+    .replace('/*SETTINGS*/', JSON.stringify({ messages: shape.messages, tokens: tokens.length, rate: shape.rate, idle: shape.idle }));
   const files = {
     '/heavy/page.js': join(here, 'heavy/page.js'),
     '/heavy/page.css': join(here, 'heavy/page.css'),
@@ -297,10 +297,10 @@ export function heavyChat(spec) {
       const start = Date.now();
       let sent = 0;
       const tick = () => {
-        const due = Math.min(tokens.length, Math.floor(((Date.now() - start) * spec.rate) / 1000) + 1);
+        const due = Math.min(tokens.length, Math.floor(((Date.now() - start) * shape.rate) / 1000) + 1);
         while (sent < due) res.write(tokens[sent++]);
         if (sent >= tokens.length) { res.end(); return; }
-        timer = setTimeout(tick, Math.max(1, start + (sent * 1000) / spec.rate - Date.now()));
+        timer = setTimeout(tick, Math.max(1, start + (sent * 1000) / shape.rate - Date.now()));
       };
       let timer = setTimeout(tick, 0);
       res.on('close', () => clearTimeout(timer));

@@ -20,7 +20,7 @@ import { createServer as createHttp } from 'node:http';
 import { readFileSync, appendFileSync, statSync, createReadStream } from 'node:fs';
 import { join, normalize, extname, dirname, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { heavyChat, parseHeavySpec } from './heavy-chat.mjs';
+import { heavyChat, parseHeavyShape } from './heavy-chat.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -36,7 +36,7 @@ export function parseArgs(argv) {
       case '--root': opts.root = value; i++; break;
       case '--record': opts.record = value; i++; break;
       case '--log-requests': opts.requestLog = value; i++; break;
-      case '--heavy-chat': opts.heavy = parseHeavySpec(value); i++; break;
+      case '--heavy-chat': opts.heavy = parseHeavyShape(value); i++; break;
       case '--redirect': {
         const eq = value.indexOf('=');
         opts.redirects.push({ path: value.slice(0, eq), target: value.slice(eq + 1) });
