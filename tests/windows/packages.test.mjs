@@ -12,12 +12,8 @@ import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { root, build, wineRun, product, sleep, deadline, until, openDesk } from './desk.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const build = path.resolve(process.env.BRIVANE_WINDOWS_BUILD || path.join(root, 'build/windows'));
-const wineRun = path.join(root, 'scripts/wine-run.sh');
-const product = JSON.parse(fs.readFileSync(path.join(root, 'product.json'), 'utf8'));
 const name = product.product_name;
 const uninstallKey = `HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${product.identifier}`;
 // The page the program's own runtime-missing window opens.
@@ -26,20 +22,7 @@ const webview2Url = fs.readFileSync(path.join(root, 'shell/src/engine/runtime_mi
 const [major, minor] = product.version.split('.').map(Number);
 const newer = `${major}.${minor + 1}.0`;
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-// A deadline for a race: it keeps the test's process alive no longer than the race.
-const deadline = (ms, value) => new Promise((r) => setTimeout(r, ms, value).unref());
-let work, prefix, display, xvfb, env, packages;
-
-async function until(what, check, ms = 60000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(250);
-  }
-}
+let desk, work, prefix, env, packages;
 
 // A Windows program in the test's prefix, waited for; its exit code.
 // Its output goes to a file: a program it starts would hold a pipe open.
@@ -154,20 +137,12 @@ const installFolder = () => path.join(prefix, 'drive_c/users', os.userInfo().use
 const installedFiles = () => (fs.existsSync(installFolder()) ? fs.readdirSync(installFolder()).sort() : []);
 const installedVersion = () => fs.readFileSync(path.join(installFolder(), 'version.txt'), 'utf8').trim();
 
-before(() => {
-  work = fs.mkdtempSync(path.join(os.tmpdir(), 'brivane-windows-packages-'));
-  prefix = path.join(work, 'prefix');
-  fs.cpSync(path.join(build, 'wineprefix'), prefix, { recursive: true, verbatimSymlinks: true });
-  fs.mkdirSync(path.join(work, 'bin'));
-  fs.writeFileSync(path.join(work, 'bin/xdg-open'),
-    `#!/bin/sh\nprintf '%s\\n' "$1" >> '${work}/opened.txt'\n`, { mode: 0o755 });
-  for (display = 90; fs.existsSync(`/tmp/.X11-unix/X${display}`) || fs.existsSync(`/tmp/.X${display}-lock`); display++);
-  xvfb = spawn('Xvfb', [`:${display}`, '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
-  env = {
-    ...process.env, DISPLAY: `:${display}`, PATH: `${path.join(work, 'bin')}:${process.env.PATH}`,
+before(async () => {
+  desk = await openDesk('windows-packages', {
     // Wine would also copy the Start-menu entries into this machine's menus.
     WINEDLLOVERRIDES: 'mscoree,mshtml=;winemenubuilder.exe=d', BRIVANE_WINDOWS_BUILD: build,
-  };
+  });
+  ({ work, prefix, env } = desk);
   const made = (version) => {
     const out = execFileSync(path.join(root, 'scripts/windows-package.sh'),
       [...(version ? ['--version', version] : []), '--out', path.join(work, 'packages')], { env, encoding: 'utf8' });
@@ -177,11 +152,7 @@ before(() => {
   packages = { current: made(null), newer: made(newer) };
 });
 
-after(() => {
-  if (prefix) endAll();
-  xvfb?.kill();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+after(() => desk?.close());
 
 test('the packaging command names its packages by product and version', () => {
   assert.equal(packages.current.setup, path.join(work, 'packages', `${name}-${product.version}-setup.exe`));

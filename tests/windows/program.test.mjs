@@ -7,36 +7,17 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { build, wineRun, product as settings, sleep, deadline, until, openDesk } from './desk.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const build = path.resolve(process.env.BRIVANE_WINDOWS_BUILD || path.join(root, 'build/windows'));
 const exe = path.join(build, 'windows/brivane-desktop.exe');
-const wineRun = path.join(root, 'scripts/wine-run.sh');
-const settings = JSON.parse(fs.readFileSync(path.join(root, 'product.json'), 'utf8'));
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-// A deadline for a race: it keeps the test's process alive no longer than the race.
-const deadline = (ms, value) => new Promise((r) => setTimeout(r, ms, value).unref());
-let work, display, xvfb, env;
+let desk, work, env;
 
 function x(cmd, ...args) {
   try {
     return execFileSync(cmd, args, { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
   } catch {
     return '';
-  }
-}
-
-async function until(what, check, ms = 60000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(250);
   }
 }
 
@@ -73,29 +54,11 @@ function pixel(id, left, top) {
 const canvas = (id) => pixel(id, 4, geometry(id).height - 4);
 
 before(async () => {
-  work = fs.mkdtempSync(path.join(os.tmpdir(), 'brivane-windows-'));
-  // Wine's prefix is made once per run, beside the test's other files.
-  const prefix = path.join(build, 'wineprefix');
-  fs.cpSync(prefix, path.join(work, 'prefix'), { recursive: true, verbatimSymlinks: true });
-  // The system's handler for web addresses: Wine hands them to xdg-open,
-  // which here is a script that writes down what it got.
-  fs.mkdirSync(path.join(work, 'bin'));
-  fs.writeFileSync(path.join(work, 'bin/xdg-open'),
-    `#!/bin/sh\nprintf '%s\\n' "$1" >> '${work}/opened.txt'\n`, { mode: 0o755 });
-  for (display = 90; fs.existsSync(`/tmp/.X11-unix/X${display}`) || fs.existsSync(`/tmp/.X${display}-lock`); display++);
-  xvfb = spawn('Xvfb', [`:${display}`, '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
-  env = { ...process.env, DISPLAY: `:${display}`, PATH: `${path.join(work, 'bin')}:${process.env.PATH}` };
-  await until('the X server', () => fs.existsSync(`/tmp/.X11-unix/X${display}`), 20000);
+  desk = await openDesk('windows');
+  ({ work, env } = desk);
 });
 
-after(() => {
-  // Ends what Wine still runs for this test's own prefix, and nothing else.
-  try {
-    execFileSync('wineserver', ['-k'], { env: { ...env, WINEPREFIX: path.join(work, 'prefix') }, stdio: 'ignore' });
-  } catch { /* no server left */ }
-  xvfb?.kill();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+after(() => desk?.close());
 
 test('the window, its accelerators, the missing-runtime notice, a second start, closing', { timeout: 300000 }, async (t) => {
   const first = start();
