@@ -73,7 +73,7 @@ describe('on the fake chat page', () => {
 
     const menu = await openContextMenu(world, windowId, input.x + 25, input.y + Math.floor(input.height / 2));
     keepScreenshot(world, 'root', 'spelling-menu');
-    chooseEntry(world, menu, 1);
+    await chooseEntry(world, menu, 1);
     const corrected = await waitFor('the corrected word', () => {
       const value = last(world, 'message')?.value;
       return value && value !== 'mispelt ' && value;

@@ -70,15 +70,27 @@ export async function openContextMenu(world, windowId, x, y) {
   pointAt(world, windowId, x, y, 3);
   const at = Object.fromEntries(world.x('xdotool', ['getmouselocation', '--shell']).split('\n').map((l) => l.split('=')));
   const px = Number(at.X);
-  const menu = await waitFor('the context menu', () =>
-    [...mappedWindows(world)].find(([id, w]) => !before.has(id) && w.height >= 40)?.[1],
+  const [id, menu] = await waitFor('the context menu', () =>
+    [...mappedWindows(world)].find(([wid, w]) => !before.has(wid) && w.height >= 40),
   { timeoutMs: 20000, intervalMs: 300 });
   // Mapped is not yet drawn and ready for a click: on a busy machine a
   // click sent at once can reach the menu before it takes clicks.
   await sleep(500);
-  return { x: px, y: menu.y };
+  return { id, x: px, y: menu.y };
 }
 
-export function chooseEntry(world, menu, n) {
-  world.x('xdotool', ['mousemove', '--sync', String(menu.x + 60), String(menu.y + 21 + 30 * (n - 1)), 'sleep', '0.3', 'click', '1']);
+// Clicks the menu's n-th entry. A menu closes on the click it takes; one
+// still open a few seconds later did not take it (on a busy machine the
+// first click can come before the menu takes clicks), so it gets another.
+export async function chooseEntry(world, menu, n) {
+  const open = () => mappedWindows(world).has(menu.id);
+  for (let attempt = 1; ; attempt++) {
+    world.x('xdotool', ['mousemove', '--sync', String(menu.x + 60), String(menu.y + 21 + 30 * (n - 1)), 'sleep', '0.3', 'click', '1']);
+    try {
+      await waitFor('the context menu to close', () => !open(), { timeoutMs: 4000, intervalMs: 250 });
+      return;
+    } catch (e) {
+      if (attempt === 3) throw e;
+    }
+  }
 }

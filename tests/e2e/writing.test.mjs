@@ -45,14 +45,14 @@ describe('on a chat page', () => {
     const before = openedAddresses().length;
     let menu = await openContextMenu(world, windowId, layout.docs.x + 60, layout.docs.y + 30);
     keepScreenshot(world, 'root', 'context-menu-link');
-    chooseEntry(world, menu, 1);
+    await chooseEntry(world, menu, 1);
     const opened = await waitFor('the address at the system handler',
       () => { const got = openedAddresses().slice(before); return got.length && got; });
     assert.deepEqual(opened, ['https://docs.brivane.ai/plans?from=menu']);
 
     // The second entry copies the address; a paste shows what was copied.
     menu = await openContextMenu(world, windowId, layout.docs.x + 60, layout.docs.y + 30);
-    chooseEntry(world, menu, 2);
+    await chooseEntry(world, menu, 2);
     await clearMessage(world, windowId, layout.message);
     world.x('xdotool', ['key', 'ctrl+v']);
     await waitFor('the pasted address', () => last(world, 'message')?.value === 'https://docs.brivane.ai/plans?from=menu');
@@ -60,7 +60,7 @@ describe('on a chat page', () => {
     // A plain-http link may not leave for the browser: its first entry is
     // the copy, and nothing reaches the handler.
     menu = await openContextMenu(world, windowId, layout.plain.x + 60, layout.plain.y + 30);
-    chooseEntry(world, menu, 1);
+    await chooseEntry(world, menu, 1);
     await clearMessage(world, windowId, layout.message);
     world.x('xdotool', ['key', 'ctrl+v']);
     await waitFor('the pasted http address', () => last(world, 'message')?.value === 'http://insecure.example/plans');
