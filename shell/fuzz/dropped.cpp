@@ -22,12 +22,18 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path& scratch() {
-    static const fs::path dir = [] {
+    // Never destroyed, so the exit handler below can still read it.
+    static const fs::path* const dir = [] {
         std::string pattern = (fs::temp_directory_path() / "brivane-fuzz-drop-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) std::abort();
-        return fs::path(pattern);
+        // Gone with a run that ends well; a finding leaves it for a look.
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(scratch(), ignored);
+        });
+        return new fs::path(pattern);
     }();
-    return dir;
+    return *dir;
 }
 
 }  // namespace
