@@ -10,7 +10,11 @@
 //   - frames/s and the worst gap between frames while the answer streams;
 //   - key → next frame: 20 real key presses (xdotool, X test events into the
 //     focused window) spread over the stream, from the moment the bench sends
-//     each to the page's first animation frame after its keydown;
+//     each to the page's first animation frame after its keydown, and the
+//     part of it until the keydown reaches the page;
+//   - the page's main thread during the stream: its share on the CPU, and of
+//     that the share in re-renders (the rest is painting and the engine's
+//     other work);
 //   - CPU seconds of all the browser's processes between navigation start and
 //     rendered (from /proc, sampled every 100 ms), split by process role;
 //   - PSS of all its processes when rendered and after the stream.
@@ -128,7 +132,8 @@ function cpuSampler(root) {
   return { between, end: () => { stop = true; } };
 }
 
-// CPU ticks of each thread of the processes below `root`, by "process/thread" name.
+// CPU ticks of each thread of the processes below `root`, by "process/thread"
+// name; a process's main thread is "process/main".
 function threadTicks(root) {
   const out = new Map();
   const snap = snapshot();
@@ -139,7 +144,8 @@ function threadTicks(root) {
       try {
         const stat = readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
         const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-        const name = `${role(pid, snap.get(pid).comm)}/${stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'))}`;
+        const thread = Number(tid) === pid ? 'main' : stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+        const name = `${role(pid, snap.get(pid).comm)}/${thread}`;
         out.set(`${pid}/${tid}`, { name, ticks: Number(f[11]) + Number(f[12]) });
       } catch { /* gone */ }
     }
@@ -230,11 +236,18 @@ async function measure(world, kind, { measured = true } = {}) {
     r.worstGapAt = d.worstGapAtMs;
     r.longestRender = d.longestRender;
     r.streamS = d.streamMs / 1000;
+    // Where the page's main thread spends the stream: its re-renders (script,
+    // style and layout, which the re-render's scroll forces) and, on top, what
+    // else keeps it on the CPU (painting, the engine's rendering updates).
+    r.renderShare = (100 * d.renders.reduce((a, b) => a + b, 0)) / d.streamMs;
+    r.mainShare = (100 * (r.threads.find(([n]) => n === 'web/main')?.[1] ?? 0)) / r.streamS;
     const pageKeys = [...d.keys];
+    r.keyDowns = [];
     r.keyLatencies = sent.map((s) => {
       const k = pageKeys.findIndex((p) => p.key === s.key && p.downWall >= s.at - 5);
       if (k < 0) return null;
       const [hit] = pageKeys.splice(k, 1);
+      r.keyDowns.push(hit.downWall - s.at);
       return hit.frameWall === null ? null : hit.frameWall - s.at;
     });
     r.keysSentAt = sent.map((s) => s.at - d.startWall);
@@ -305,6 +318,7 @@ try {
     ['frames/s during the stream', (r) => r.fps, 1],
     ['worst frame gap during the stream (ms)', (r) => r.worstGap, 0],
     ['key → next frame, median (ms)', (r) => r.keyMedian, 0],
+    ['  of it key → the page\'s keydown, median (ms)', (r) => median(r.keyDowns), 0],
     ['key → next frame, worst (ms)', (r) => r.keyWorst, 0],
     ['CPU s, navigation → rendered', (r) => r.cpuNav.total, 2],
     ['  of it the UI process(es)', (r) => r.cpuNav.split.ui, 2],
@@ -316,6 +330,8 @@ try {
     ['PSS when rendered (MiB)', (r) => r.pssRendered, 0],
     ['PSS after the stream (MiB)', (r) => r.pssAfter, 0],
     ['re-renders during the stream', (r) => r.renders, 0],
+    ['page\'s main thread on the CPU, % of the stream', (r) => r.mainShare, 0],
+    ['  of it in re-renders (script, style, layout), %', (r) => r.renderShare, 0],
   ];
   const kinds = opt.kinds;
   const chromium = kinds.includes('chromium');
