@@ -19,7 +19,8 @@
 //     rendered (from /proc, sampled every 100 ms), split by process role;
 //   - PSS of all its processes when rendered and after the stream.
 // Prints medians (min–max) over the rounds and the ratios to Chromium;
-// --detail adds each key press and the busiest threads during the stream.
+// --detail adds each key press and the busiest threads up to rendered and
+// during the stream.
 // Figures are printed, never asserted.
 //
 //   node bench/heavy/heavy.mjs [--rounds N] [--quick] [--kinds program,bare,chromium] [--detail]
@@ -204,6 +205,7 @@ async function measure(world, kind, { measured = true } = {}) {
     const rendered = await waitFor(`the conversation rendered in the ${kind}`, () => { failed(); return report('heavy-rendered'); },
       { timeoutMs: 180000, intervalMs: 50 });
     r.pssRendered = pssMiB(child.pid);
+    r.threadsRendered = threadSplit(new Map(), threadTicks(child.pid));
     if (!measured) return null;
     r.renderedMs = rendered.body.data.renderedMs;
     const windowId = await world.waitForWindow(windowTitle[kind], 20000);
@@ -300,6 +302,7 @@ try {
           + ` (${Math.round(r.longestRender.ms)} ms) ${Math.round(r.longestRender.atMs)} ms; keys sent at`
           + ` ${r.keysSentAt.map((t) => Math.round(t)).join(' ')} ms`);
         console.log(`    key → frame (ms): ${r.keyLatencies.map((x) => (x === null ? '-' : Math.round(x))).join(' ')}`);
+        console.log(`    CPU s by thread from start to rendered: ${r.threadsRendered.slice(0, 8).map(([n, v]) => `${n} ${v.toFixed(2)}`).join(', ')}`);
         console.log(`    CPU s by thread during the stream: ${r.threads.slice(0, 8).map(([n, v]) => `${n} ${v.toFixed(2)}`).join(', ')}`);
       }
     }
