@@ -29,10 +29,10 @@
 // the same rounds (an A/B of a change to the program).
 import { execFile, execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
-import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
-import { World, repoRoot, waitFor } from '../../tests/e2e/harness.mjs';
+import { World, waitFor } from '../../tests/e2e/harness.mjs';
+import { closeStart, freshProfile, startCommand } from '../kinds.mjs';
 
 const run = promisify(execFile);
 
@@ -60,8 +60,6 @@ const page = opt.quick ? { messages: 80, tokens: 600, rate: 60 } : { messages: 4
 const streamMs = (page.tokens * 1000) / page.rate;
 const keyCount = 20;
 const keyLetters = 'abcdefghijklmnopqrst'.split('');
-const tools = join(repoRoot, 'build/release/bench/startup');
-const chatUrl = 'https://chat.brivane.ai/chat?app=desktop';
 const windowTitle = { program: 'Brivane', candidate: 'Brivane', bare: 'Bare', chromium: 'Heavy chat' };
 const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
 const loadavg = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
@@ -172,19 +170,7 @@ function pssMiB(root) {
 }
 
 function command(kind, profile) {
-  if (kind === 'program') return {};
-  if (kind === 'candidate') return { command: opt.candidate };
-  if (kind === 'bare') return { command: join(tools, 'bench_bare_window'), args: [chatUrl] };
-  // Chromium keeps its own certificate store: it is told to trust the fake
-  // service's key (and only that key). As root it runs only without its sandbox.
-  const spki = execFileSync('sh', ['-c', 'openssl x509 -in "$1" -pubkey -noout | openssl pkey -pubin -outform der'
-    + ' | openssl dgst -sha256 -binary | base64', 'sh', process.env.BRIVANE_E2E_CERT], { encoding: 'utf8' }).trim();
-  return {
-    command: 'chromium',
-    args: [`--app=${chatUrl}`, `--user-data-dir=${join(profile, 'chromium')}`, '--no-first-run',
-      '--no-default-browser-check', '--password-store=basic', '--no-sandbox', '--window-position=0,0',
-      '--window-size=1220,820', `--ignore-certificate-errors-spki-list=${spki}`],
-  };
+  return kind === 'candidate' ? { command: opt.candidate } : startCommand(kind, profile);
 }
 
 const sorted = (xs) => xs.filter((x) => x !== null && x !== undefined && !Number.isNaN(x)).sort((a, b) => a - b);
@@ -192,9 +178,7 @@ const quantile = (xs, q) => { const s = sorted(xs); return s.length ? s[Math.min
 const median = (xs) => quantile(xs, 0.5);
 
 async function measure(world, kind, { measured = true } = {}) {
-  const profile = join(world.dir, `${kind}-${Date.now()}`);
-  const env = { XDG_DATA_HOME: join(profile, 'data'), XDG_CACHE_HOME: join(profile, 'cache'),
-    XDG_CONFIG_HOME: join(profile, 'config') };
+  const { profile, env } = freshProfile(world, kind);
   const seen = world.reports().length;
   const report = (k) => world.reports().slice(seen).find((r) => r.body?.kind === k);
   const child = world.startProgram({ ...command(kind, profile), env });
@@ -259,16 +243,7 @@ async function measure(world, kind, { measured = true } = {}) {
     return r;
   } finally {
     cpu.end();
-    // Closing: the program and the bare window get the close request a window
-    // manager sends; Chromium is told to end. Whatever is left is killed.
-    const left = below(child.pid, snapshot());
-    try {
-      if (kind === 'chromium') child.kill('SIGTERM');
-      else world.requestClose(await world.waitForWindow(windowTitle[kind], 5000));
-    } catch { child.kill('SIGTERM'); }
-    await Promise.race([child.exited, sleep(5000)]);
-    if (child.exitCode === null && child.signalCode === null) { child.kill('SIGKILL'); await child.exited; }
-    for (const pid of left) { try { process.kill(pid, 'SIGKILL'); } catch { /* ended with its parent */ } }
+    await closeStart(world, kind, child, windowTitle[kind], below(child.pid, snapshot()));
   }
 }
 

@@ -19,12 +19,11 @@ import { execFileSync, spawn } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { World, repoRoot, waitFor } from '../../tests/e2e/harness.mjs';
+import { World, waitFor } from '../../tests/e2e/harness.mjs';
+import { closeStart, freshProfile, startCommand, tools } from '../kinds.mjs';
 
 const runs = Number(process.env.BRIVANE_BENCH_RUNS || 6);
 const detail = process.env.BRIVANE_BENCH_DETAIL === '1';
-const tools = join(repoRoot, 'build/release/bench/startup');
-const chatUrl = 'https://chat.brivane.ai/chat?app=desktop';
 // A colour the chat page shows in solid blocks and nothing before it does:
 // the site's accent (New chat button, avatar), or in the program, whose
 // desktop presentation restyles the page, its dark sidebar.
@@ -100,32 +99,14 @@ function watchScreen(world, kind) {
   return { child, done };
 }
 
-function command(kind, world, profile) {
-  if (kind === 'program') return {};
-  if (kind === 'bare') return { command: join(tools, 'bench_bare_window'), args: [chatUrl] };
-  // Chromium keeps its own certificate store: it is told to trust the fake
-  // service's key (and only that key) rather than to skip the check. As root
-  // it runs only without its sandbox.
-  const spki = execFileSync('sh', ['-c', 'openssl x509 -in "$1" -pubkey -noout | openssl pkey -pubin -outform der'
-    + ' | openssl dgst -sha256 -binary | base64', 'sh', process.env.BRIVANE_E2E_CERT], { encoding: 'utf8' }).trim();
-  return {
-    command: 'chromium',
-    args: [`--app=${chatUrl}`, `--user-data-dir=${join(profile, 'chromium')}`, '--no-first-run',
-      '--no-default-browser-check', '--password-store=basic', '--no-sandbox', '--window-position=0,0',
-      '--window-size=1220,820', `--ignore-certificate-errors-spki-list=${spki}`],
-  };
-}
-
 async function measure(world, kind) {
-  const profile = join(world.dir, `${kind}-${Date.now()}`);
-  const env = { XDG_DATA_HOME: join(profile, 'data'), XDG_CACHE_HOME: join(profile, 'cache'),
-    XDG_CONFIG_HOME: join(profile, 'config') };
+  const { profile, env } = freshProfile(world, kind);
   const seenRequests = world.requests().length;
   const seenReports = world.reports().length;
   const screen = watchScreen(world, kind);
   await sleep(100);  // the watcher has the display before the start
   const start = Date.now();
-  const child = world.startProgram({ ...command(kind, world, profile), env });
+  const child = world.startProgram({ ...startCommand(kind, profile), env });
   const lifetimes = detail ? sampleLifetimes(child.pid, start + watchMs) : () => [];
   const chat = await waitFor(`the chat page request of the ${kind}`, () => world.requests()
     .slice(seenRequests).find((r) => r.method === 'GET' && r.path.startsWith('/chat')), { timeoutMs: 30000, intervalMs: 20 });
@@ -145,15 +126,7 @@ async function measure(world, kind) {
   const requests = world.requests().slice(seenRequests);
   const loaded = loadReport();
 
-  // Closing: the program and the bare window get the close request a window
-  // manager sends; Chromium is told to end. Whatever is left is killed.
-  try {
-    if (kind === 'chromium') child.kill('SIGTERM');
-    else world.requestClose(await world.waitForWindow(kind === 'program' ? 'Brivane' : 'Bare', 5000));
-  } catch { child.kill('SIGTERM'); }
-  await Promise.race([child.exited, sleep(5000)]);
-  if (child.exitCode === null && child.signalCode === null) { child.kill('SIGKILL'); await child.exited; }
-  for (const p of procs) { try { process.kill(p.pid, 'SIGKILL'); } catch { /* ended with its parent */ } }
+  await closeStart(world, kind, child, kind === 'program' ? 'Brivane' : 'Bare', procs.map((p) => p.pid));
 
   const seen = frames.find((f) => f.marked >= markerSamples);
   const settled = frames.length && frames[frames.length - 1].marked >= markerSamples;
